@@ -1,0 +1,55 @@
+// The console program's text screen: colours, the text window and its
+// writer, clearing, single-key input with the two-code convention for special
+// keys, the marked-text printer, the console size and the abort question.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+// Colour numbers of the console's 16 standard colours.
+enum : uint8_t { clBlack = 0, clLightGrey = 7, clDarkGrey = 8, clLightGreen = 10, clLightRed = 12, clWhite = 15 };
+
+struct TextStyle {
+  uint8_t normalForeground, normalBackground, markedForeground, markedBackground;
+};
+constexpr TextStyle kInformationStyle{7, 0, 10, 0};
+constexpr TextStyle kAlertStyle{7, 0, 12, 0};
+constexpr TextStyle kTableStyle{8, 0, 15, 0};
+constexpr char kMarker = '~';
+
+// Reads the console's state from the device (called once at start, and by
+// tests after installing a memory device).
+void InitializeConsoleText();
+// True when output goes to a console screen (not redirected).
+bool HasConsoleScreen();
+
+void SetTextForeground(uint8_t colour);
+void SetTextBackground(uint8_t colour);
+// 1-based, inclusive screen columns and rows.
+void SetTextWindow(int left, int top, int right, int bottom);
+void ClearTextWindow();
+// 1-based inside the window.
+void MoveCursorInWindow(int column, int row);
+// Waits for a key; 0 announces a special key whose code the next call returns.
+uint8_t ReadConsoleKey();
+bool IsKeyWaiting();
+void WriteMarkedText(uint8_t normalForeground, uint8_t normalBackground, uint8_t markedForeground,
+                     uint8_t markedBackground, char marker, std::string_view text);
+inline void WriteMarkedText(const TextStyle& s, std::string_view text) {
+  WriteMarkedText(s.normalForeground, s.normalBackground, s.markedForeground, s.markedBackground,
+                  kMarker, text);
+}
+// Plain output in the current colours (through the window writer when a
+// window is set).
+void WriteText(std::string_view text);
+void FlushText();
+// A typed line (echoed); false at the end of input.
+bool ReadTextLine(std::string& line);
+void SetConsoleSize(int columns, int rows);
+// True when Esc was waiting and the user answered Y.
+bool AskAbortProcess();
+
+}  // namespace console

@@ -1,0 +1,43 @@
+// The SFX module library "ZRBXSFXM.DAT": the extractor stubs an SFX archive
+// starts with, loaded once per run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/format.h"
+
+namespace engine {
+
+constexpr size_t kSFXLibraryHeaderSize = 1083;
+constexpr size_t kSFXLibraryCountOffset = 1075;
+constexpr size_t kSFXModuleDescriptorSize = 29;
+constexpr char kSFXModuleLibraryName[] = "ZRBXSFXM.DAT";
+
+struct TZorbexSFXModuleDataBlockDescriptorMemory {
+  uint8_t ZorbexSFXModuleType = 0;
+  uint32_t ZorbexSFXModuleNormalDataSize = 0;
+  uint32_t ZorbexSFXModuleNormalDataChecksumCRC32 = 0;
+  uint32_t ZorbexSFXModuleCommpressedDataSize = 0;
+  uint32_t ZorbexSFXModuleCommpressedDataChecksumCRC32 = 0;
+  uint32_t ZorbexSFXModuleEncryptedDataSize = 0;
+  uint32_t ZorbexSFXModuleEncryptedDataChecksumCRC32 = 0;
+  uint32_t ZorbexSFXModuleDataStartOffset = 0;
+  TArrayOfByte ZorbexSFXModuleDataNormalState;
+  TArrayOfByte ZorbexSFXModuleDataCompressedState;
+};
+using TSFXModuleCollection = std::vector<TZorbexSFXModuleDataBlockDescriptorMemory>;
+
+// The engine-wide collection.
+extern TSFXModuleCollection SFXModuleCollection;
+
+// 0 loaded (or already loaded); 1 unreadable, 2 count 0, 3 descriptors past
+// the end, 4 data past the end, 5 data do not inflate, 7 checksum.  On
+// failure the collection is left empty.
+uint8_t LoadSFXModules(const std::string& path, TSFXModuleCollection& collection);
+bool SFXModulesLoaded(const TSFXModuleCollection& collection);
+// 0 found, 1 empty collection, 3 no module of the type; index 255 unless found.
+uint8_t FindSFXModule(uint8_t wantedType, const TSFXModuleCollection& collection, uint8_t& index);
+
+}  // namespace engine

@@ -1,0 +1,186 @@
+// Host services the engine, settings and console layers use.  Nothing above
+// platform/ includes a host header; everything it needs from the operating
+// system goes through the declarations below.
+//
+// Paths passed to these functions are in drive form ("C:\Data\a.txt"):
+// backslash separators, absolute paths beginning with a drive letter.  The
+// drive map (ZORBEX_DRIVES, default "C=/") turns them into host paths.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/exception.h"
+
+namespace platform {
+
+// ---------------------------------------------------------------- code page
+// The ANSI code page of this platform is UTF-8.
+std::u16string Utf8ToUtf16(std::string_view text);
+// Unpaired surrogates become '?'.
+std::string Utf16ToUtf8(std::u16string_view text);
+// Number of UTF-16 code units the UTF-8 text takes.
+size_t Utf16Length(std::string_view text);
+
+// ---------------------------------------------------------------- drives
+// Reads ZORBEX_DRIVES again (tests change it between cases).
+void ReloadDriveMap();
+// Drive form to host form; nullopt when the path has no mapped drive.
+std::optional<std::string> ToHostPath(std::string_view drivePath);
+// Host form (absolute or relative to the current folder) to drive form,
+// through the mapped drive whose folder is the longest prefix.  A text that is
+// already in drive form ("X:..." or "\\...") is returned unchanged.  Returns
+// the text unchanged when no drive maps it.
+std::string ToDrivePath(std::string_view hostPath);
+// Converts each item of a ';' separated list (an enclosing pair of double
+// quotes is kept around the whole result).
+std::string ToDrivePathList(std::string_view hostList);
+// 3 for a mapped (fixed) drive, 1 for a letter with no root.
+unsigned GetDriveType(char letter);
+// The mapped letters in order ("C", "D", ...).
+std::vector<char> MappedDrives();
+
+// ---------------------------------------------------------------- files
+constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
+constexpr uint32_t kAttrReadOnly = 0x01;
+constexpr uint32_t kAttrHidden = 0x02;
+constexpr uint32_t kAttrSystem = 0x04;
+constexpr uint32_t kAttrVolume = 0x08;
+constexpr uint32_t kAttrDirectory = 0x10;
+constexpr uint32_t kAttrArchive = 0x20;
+constexpr uint32_t kAttrNormal = 0x80;
+constexpr uint32_t kAttrReparsePoint = 0x400;
+
+// Attribute word of a file or folder (links followed, link bit added);
+// kInvalidAttributes when it does not exist or is not a file or folder.
+uint32_t GetFileAttributes(std::string_view path);
+// Only the read-only bit has an effect (owner write permission).
+bool SetFileAttributes(std::string_view path, uint32_t attributes);
+// An existing regular file (links followed).
+bool FileExists(std::string_view path);
+// An existing folder (links followed); a trailing backslash is allowed.
+bool DirectoryExists(std::string_view path);
+
+struct DirEntry {
+  std::string name;
+  uint32_t attributes = 0;
+  double lastWriteTime = 0;  // day-count date-time, local
+  uint64_t size = 0;
+};
+// Lists the folder's files and subfolders sorted by the bytes of their names;
+// fifos, sockets and devices are left out.  False when the folder cannot be
+// listed.
+bool ListDirectory(std::string_view folder, std::vector<DirEntry>& entries);
+
+// Day-count date-times (days since 30 December 1899, local time).
+// Creation time is the birth time where the file system has one, else the
+// last-write time.  Both raise zorbex::EPlatformError when the path cannot be read.
+double GetCreationTime(std::string_view path);
+double GetLastWriteTime(std::string_view path);
+// Current local date and time as a day-count date-time.
+double Now();
+// Standard local date-and-time text of a day-count date-time: short date and
+// long time, no time part at exactly midnight.
+std::string FormatDateTime(double dateTime);
+
+// Deletes a file.  Like the host the design targets, a read-only file
+// (no owner write permission) is not deleted.
+bool DeleteFile(std::string_view path);
+// Creates the folder and every missing parent.
+bool CreateDirectories(std::string_view path);
+// Removes a folder and everything in it for good.
+bool RemoveTree(std::string_view path);
+// Moves a file or folder tree to the user's trash when the file system has
+// one (freedesktop.org layout), else removes it for good.
+bool MoveToTrash(std::string_view path);
+
+enum class OpenMode { Read, Write, ReadWrite };
+
+// A file handle.  Reads and writes return the count transferred (short on
+// failure).  Seeks return the new position, or -1 on failure.
+class File {
+ public:
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens an existing file.
+  static std::unique_ptr<File> Open(std::string_view path, OpenMode mode);
+  // Creates (or truncates) a file for writing.
+  static std::unique_ptr<File> Create(std::string_view path);
+
+  size_t Read(void* buffer, size_t count);
+  size_t Write(const void* buffer, size_t count);
+  // 64-bit seek from the beginning.
+  int64_t Seek(int64_t offset);
+  // 64-bit seek to the end; returns the length.
+  int64_t SeekEnd();
+  // Seek to the end with a signed 32-bit position: lengths of 2 GiB or more
+  // come back negative (or -1), as the format's 32-bit length rules expect.
+  int64_t SeekEnd32();
+  int64_t Position();
+  void Close();
+
+ private:
+  explicit File(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// A read-only memory mapping of a whole file.
+class MappedFile {
+ public:
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  // nullptr when the file cannot be opened or mapped (an empty file maps to
+  // an empty view).
+  static std::unique_ptr<MappedFile> Map(std::string_view path);
+  const uint8_t* data() const { return data_; }
+  uint64_t size() const { return size_; }
+
+ private:
+  MappedFile() = default;
+  const uint8_t* data_ = nullptr;
+  uint64_t size_ = 0;
+};
+
+// ---------------------------------------------------------------- process
+// Folder of the running program, in drive form, with a trailing backslash.
+std::string ProgramFolder();
+// Command-line arguments without the program name, as given.
+void SetCommandLine(int argc, char** argv);
+const std::vector<std::string>& CommandLineArguments();
+// Starts a program without waiting for it; false when it cannot be started.
+bool StartProgram(std::string_view path, std::string_view parameters);
+// Keeps Ctrl+C from interrupting the process.
+void IgnoreInterruptKey();
+// Reads one line of standard input without its line end; false at the end
+// of input.
+bool ReadStandardInputLine(std::string& line);
+
+// ---------------------------------------------------------------- profiles
+// A Windows-style INI file: case-insensitive sections and keys, trimmed
+// values, values cut at 2047 characters.
+class ProfileFile {
+ public:
+  // nullopt when the file cannot be read.
+  static std::optional<ProfileFile> Load(std::string_view path);
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view defaultValue) const;
+  // Decimal, or hexadecimal after "0x" or "$"; the default when the value is
+  // missing or not a number.
+  int64_t ReadInteger(std::string_view section, std::string_view key,
+                      int64_t defaultValue) const;
+
+ private:
+  struct Entry {
+    std::string section, key, value;
+  };
+  std::vector<Entry> entries_;
+};
+
+}  // namespace platform

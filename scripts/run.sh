@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the console archiver with the arguments given.
+# Without arguments: a short demonstration on real files (pack a folder,
+# test, list and unpack it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh >/dev/null
+bash scripts/build.sh >/dev/null
+
+bin=build/bin/ZRBX64c
+if [ $# -gt 0 ]; then
+  exec "$bin" "$@"
+fi
+
+demo=$(mktemp -d /tmp/zorbex-demo.XXXXXX)
+mkdir -p "$demo/src"
+cp -r engine console settings "$demo/src/"
+echo "== Packing $demo/src"
+"$bin" "$demo/src" "$demo/demo.vyk" /a
+echo "== Testing"
+"$bin" "$demo/demo.vyk" /t
+echo "== Listing"
+"$bin" "$demo/demo.vyk" /l | head -n 12
+echo "== Unpacking to $demo/out"
+"$bin" "$demo/demo.vyk" "$demo/out" /x | tail -n 3
+if diff -r "$demo/src" "$demo/out/src" >/dev/null; then
+  echo "== Unpacked tree is identical to the source."
+else
+  echo "== Unpacked tree differs from the source!"; exit 1
+fi

@@ -1,0 +1,36 @@
+// A temporary folder mapped as drive C: for the duration of a test, so that
+// drive-form paths such as C:\Data\a.txt name files inside it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace testsupport {
+
+class TempDrive {
+ public:
+  TempDrive();   // creates the folder, sets ZORBEX_DRIVES=C=<folder>
+  ~TempDrive();  // removes it and restores the previous map
+  TempDrive(const TempDrive&) = delete;
+  TempDrive& operator=(const TempDrive&) = delete;
+
+  const std::string& host() const { return host_; }  // host folder, no trailing '/'
+  // Host path of a drive-form path below C:\ ("C:\a\b" -> host()/a/b).
+  std::string Host(const std::string& drivePath) const;
+
+  // Host-side helpers, relative to the folder ("a/b.txt").
+  void WriteFile(const std::string& relative, const std::string& content) const;
+  std::string ReadFile(const std::string& relative) const;
+  void MakeDir(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+
+ private:
+  std::string host_;
+  std::string previous_;
+  bool hadPrevious_ = false;
+};
+
+// Runs a shell command; returns its exit status and captures standard output.
+int RunCommand(const std::string& command, std::string* output = nullptr);
+
+}  // namespace testsupport
