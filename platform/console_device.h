@@ -83,6 +83,9 @@ class ConsoleDevice {
   virtual bool ReadLine(std::string& line) = 0;
   // Raw key mode on or off (no line input, no echo).
   virtual void SetRawInput(bool raw) = 0;
+  // True when a person can answer at this console: both standard input and
+  // standard output are the terminal (always true for the memory device).
+  virtual bool IsInteractive() { return true; }
 };
 
 // The device the program uses: terminal on standard input and output.
