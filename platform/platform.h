@@ -90,6 +90,10 @@ std::string FormatDateTime(double dateTime);
 // Deletes a file.  Like the host the design targets, a read-only file
 // (no owner write permission) is not deleted.
 bool DeleteFile(std::string_view path);
+// True when both paths name the same existing file (same device and inode
+// after links are followed, so hard links and different spellings count), or,
+// when either does not exist, when their host paths are the same text.
+bool SameFile(std::string_view a, std::string_view b);
 // Creates the folder and every missing parent.
 bool CreateDirectories(std::string_view path);
 // Removes a folder and everything in it for good.
@@ -161,6 +165,9 @@ void IgnoreInterruptKey();
 // Reads one line of standard input without its line end; false at the end
 // of input.
 bool ReadStandardInputLine(std::string& line);
+// Writes the text to standard output as it stands (no line end added) and
+// flushes it, in order with anything written through the C library.
+void WriteStandardOutput(std::string_view text);
 
 // ---------------------------------------------------------------- profiles
 // A Windows-style INI file: case-insensitive sections and keys, trimmed

@@ -1,0 +1,55 @@
+#include "console/commands_common.h"
+
+#include "console/commands.h"
+#include "console/text.h"
+#include "engine/state.h"
+#include "engine/utilities.h"
+#include "platform/platform.h"
+
+namespace console {
+
+uint8_t LastStatus = 0;
+
+void WriteInformation(std::string_view text) { WriteMarkedText(kInformationStyle, text); }
+void WriteAlert(std::string_view text) { WriteMarkedText(kAlertStyle, text); }
+void WriteTable(std::string_view text) { WriteMarkedText(kTableStyle, text); }
+
+void WriteNormal(std::string_view text) {
+  SetTextForeground(clLightGrey);
+  SetTextBackground(clBlack);
+  WriteText(text);
+}
+
+std::string DrivePath(std::string_view userPath) {
+  if (userPath.empty()) return std::string();
+  return platform::ToDrivePath(userPath);
+}
+
+std::string DrivePathList(std::string_view userList) {
+  if (userList.empty()) return std::string();
+  return platform::ToDrivePathList(userList);
+}
+
+std::string DescribeLoadedFile(const engine::TZorbexFileRecord& file) {
+  const auto& folders = engine::LoadedArchive.folders;
+  std::string folder;
+  // Records are stored in index order; fall back to a search when a record
+  // does not sit at its own index, and show no folder when none matches.
+  if (file.DirectoryIndex < folders.size() && folders[file.DirectoryIndex].Index == file.DirectoryIndex) {
+    folder = platform::Utf16ToUtf8(folders[file.DirectoryIndex].PathW);
+  } else {
+    for (const auto& f : folders)
+      if (f.Index == file.DirectoryIndex) {
+        folder = platform::Utf16ToUtf8(f.PathW);
+        break;
+      }
+  }
+  return folder + platform::Utf16ToUtf8(file.FileNameW) + ", " +
+         std::to_string(file.SizeOfFileBeforeCompression) + "/" +
+         std::to_string(file.SizeOfFileAfterCompression) + "/" +
+         std::to_string(engine::ComputeCompressionRatio(file.SizeOfFileBeforeCompression,
+                                                        file.SizeOfFileAfterCompression)) +
+         ", " + platform::FormatDateTime(file.FileAge) + ", " + engine::AttributesToText(file.Attributes);
+}
+
+}  // namespace console

@@ -1,0 +1,35 @@
+// Helpers shared by the console command handlers: output in the three
+// styles, the host-to-drive path conversion the engine needs, and the text
+// of one archived file as the list and find commands show it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/format.h"
+
+namespace console {
+
+// Marked text in the information, alert and table styles.
+void WriteInformation(std::string_view text);
+void WriteAlert(std::string_view text);
+void WriteTable(std::string_view text);
+// Switches the console colours to the normal pair (light grey on black) and
+// writes the text as it is (markers are printed, not interpreted).
+void WriteNormal(std::string_view text);
+
+// Drive form of a path the user typed (host or drive form).  An empty text
+// stays empty, so a missing path is never turned into the current folder.
+std::string DrivePath(std::string_view userPath);
+// The same for a ';' separated list.
+std::string DrivePathList(std::string_view userList);
+
+// "path, size/compressed/ratio, date, attributes" of a loaded file record
+// (no line end): the path is its folder's PathW followed by its FileNameW.
+std::string DescribeLoadedFile(const engine::TZorbexFileRecord& file);
+
+// Placeholder destination of the structures-only requests.
+inline const std::string kStructuresOnlyDestination = engine::kPlaceholderDestination;
+
+}  // namespace console

@@ -1,0 +1,131 @@
+// Converts a default archive to an SFX archive (stub, end mark, archive) and
+// back, by plain copying in 32 MiB chunks: nothing of the archive is
+// decompressed, decrypted or rewritten.
+#include "engine/conversion.h"
+
+#include <memory>
+#include <new>
+
+#include "engine/reader.h"
+#include "engine/reporter.h"
+#include "platform/platform.h"
+
+namespace engine {
+
+namespace {
+
+// Clears the attributes of an existing destination and deletes it; false
+// when it exists and cannot be deleted.
+bool RemoveExistingDestination(const std::string& path) {
+  if (!platform::FileExists(path)) return true;
+  platform::SetFileAttributes(path, 0);
+  return platform::DeleteFile(path);
+}
+
+// Creates the destination empty, closes it and opens it again for writing.
+// Returns createFailed or openFailed on failure, 0 otherwise.
+uint8_t CreateDestination(const std::string& path, std::unique_ptr<platform::File>& file, uint8_t createFailed,
+                          uint8_t openFailed) {
+  std::unique_ptr<platform::File> created = platform::File::Create(path);
+  if (!created) return createFailed;
+  created->Close();
+  created.reset();
+  file = platform::File::Open(path, platform::OpenMode::Write);
+  if (!file) return openFailed;
+  return 0;
+}
+
+// Copies length bytes from source to destination in chunks of the block
+// size, one buffer at a time.  The six failure results follow each other
+// from firstCode: full chunk no memory, short read, short write; last chunk
+// no memory, short read, short write.
+uint8_t CopyInChunks(platform::File& source, platform::File& destination, uint64_t length, uint8_t firstCode) {
+  const uint64_t fullChunks = length / kBlockSize;
+  const uint64_t rest = length % kBlockSize;
+  for (uint64_t i = 0; i < fullChunks; ++i) {
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kBlockSize]);
+    if (!buffer) return firstCode;
+    if (source.Read(buffer.get(), kBlockSize) != kBlockSize) return firstCode + 1;
+    if (destination.Write(buffer.get(), kBlockSize) != kBlockSize) return firstCode + 2;
+  }
+  if (rest != 0) {
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t(rest)]);
+    if (!buffer) return firstCode + 3;
+    if (source.Read(buffer.get(), size_t(rest)) != rest) return firstCode + 4;
+    if (destination.Write(buffer.get(), size_t(rest)) != rest) return firstCode + 5;
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint8_t ConvertDefaultArchiveToSFXArchive(const std::string& sourcePath, const std::string& destinationPath,
+                                          const TSFXModuleCollection& collection, uint8_t modulePosition) {
+  // Deleting the destination would delete the source itself.
+  if (platform::SameFile(sourcePath, destinationPath)) return kConvertSameFile;
+
+  if (!RemoveExistingDestination(destinationPath)) return 1;
+
+  std::unique_ptr<platform::File> destination;
+  if (uint8_t code = CreateDestination(destinationPath, destination, 2, 3)) return code;
+
+  if (modulePosition >= collection.size()) return 4;
+  const TZorbexSFXModuleDataBlockDescriptorMemory& module = collection[modulePosition];
+
+  // The stub, never more bytes than the module holds.
+  const size_t stubLength = module.ZorbexSFXModuleNormalDataSize;
+  const size_t available = module.ZorbexSFXModuleDataNormalState.size();
+  const size_t toWrite = stubLength < available ? stubLength : available;
+  if (toWrite != 0 && destination->Write(module.ZorbexSFXModuleDataNormalState.data(), toWrite) != toWrite) return 5;
+  if (toWrite != stubLength) return 5;
+
+  // The end mark, in two halves.
+  if (destination->Write(kSFXStubEndMark, 6) != 6) return 6;
+  if (destination->Write(kSFXStubEndMark + 6, 6) != 6) return 7;
+
+  std::unique_ptr<platform::File> source = platform::File::Open(sourcePath, platform::OpenMode::Read);
+  if (!source) return 8;
+  // The length is taken as a signed 32-bit value: a source of 2 GiB or more
+  // does not fit it and is refused rather than misread.
+  const int64_t length = source->SeekEnd32();
+  if (length < 0) return kConvertSourceTooLarge;
+  if (source->Seek(0) != 0) return 8;
+  if (length == 0) return 9;
+
+  if (uint8_t code = CopyInChunks(*source, *destination, uint64_t(length), 10)) return code;
+  source->Close();
+  destination->Close();
+  return 0;
+}
+
+uint8_t ConvertSFXArchiveToDefaultArchive(const std::string& sourcePath, const std::string& destinationPath) {
+  if (platform::SameFile(sourcePath, destinationPath)) return kConvertSameFile;
+
+  if (!RemoveExistingDestination(destinationPath)) return 1;
+
+  // The source must load as an archive, and as an SFX archive.
+  ArchiveLocation location;
+  std::string message;
+  EngineReporter quiet;
+  if (ExtractArchive(erLoadStructures, sourcePath, kPlaceholderDestination, true, true, "", location, message,
+                     quiet) != 0)
+    return 2;
+  if (location.archiveKind != akSFX) return 3;
+
+  std::unique_ptr<platform::File> source = platform::File::Open(sourcePath, platform::OpenMode::Read);
+  if (!source) return 4;
+  const int64_t length = source->SeekEnd32();
+  if (location.archiveStart < 0 || location.archiveStart >= length) return 5;
+  if (source->Seek(location.archiveStart) != location.archiveStart) return 6;
+  const uint64_t copied = uint64_t(length - location.archiveStart);
+
+  std::unique_ptr<platform::File> destination;
+  if (uint8_t code = CreateDestination(destinationPath, destination, 7, 8)) return code;
+
+  if (uint8_t code = CopyInChunks(*source, *destination, copied, 9)) return code;
+  source->Close();
+  destination->Close();
+  return 0;
+}
+
+}  // namespace engine

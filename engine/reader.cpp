@@ -1,0 +1,687 @@
+// Reading archives: recognition of a default or SFX archive, the header
+// checks, loading of the folder and file structures into LoadedArchive, and
+// for an extract request the creation of the stored folders and the writing
+// of every file, segment by segment, each checked before it is written.
+//
+// Every failure has its own number and fixed message text; nothing is
+// followed that a damaged or hostile archive could use to read or write
+// outside its bounds: record parsing stays inside the joined structure bytes,
+// allocations are bounded by what the archive file can actually hold, and
+// extraction refuses stored paths that would leave the destination folder.
+#include "engine/reader.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "engine/cipher.h"
+#include "engine/exe_header.h"
+#include "engine/format.h"
+#include "engine/state.h"
+#include "engine/utilities.h"
+#include "platform/platform.h"
+
+namespace engine {
+
+// Set when the front end asks to stop an extraction; cleared at the start of
+// every ExtractArchive call and tested before each file.
+bool ExtractionAbortRequested = false;
+
+namespace {
+
+constexpr char kUnhandledMessage[] =
+    "ERROR(99): Unhandled error occured. Please contact the author of the program.";
+constexpr char kStructuresOnlySuccess[] = "INFORMATION(0): Success. (Test structures request only).";
+constexpr char kExtractedMessage[] = "INFORMATION: Archive file extracted.";
+constexpr char kAbortedMessage[] = "INFORMATION: Operation aborted by user.";
+constexpr uint8_t kAbortedResult = 39;
+
+// Smallest serialised records: a directory record with an empty path, a file
+// record with an empty name and no segments.
+constexpr uint64_t kDirectoryRecordMinimum = 20;
+constexpr uint64_t kFileRecordMinimum = 41;
+
+// Damaged structure records (found while parsing them).
+constexpr uint8_t kDirectoryRecordsDamaged = 55;
+constexpr uint8_t kFileRecordsDamaged = 56;
+constexpr uint8_t kUnsafePath = 54;
+
+// Messages of opening and loading.
+const char* LoadMessage(uint8_t code) {
+  switch (code) {
+    case 1: return "ERROR(1): File not found.";
+    case 2: return "ERROR(2): Unable to open file.";
+    case 3: return "ERROR(3): Fileseek operation failed.";
+    case 4: return "ERROR(4): File is not supported.";
+    case 5: return "ERROR(5): Not enough memory to complete operation.";
+    case 6: return "ERROR(6): Error reading data.";
+    case 7: return "ERROR(7): File is not *.VYK or *.VYK SFX file.";
+    case 8: return "ERROR(8): Unable to open file.";
+    case 9: return "ERROR(9): File is *.VYK SFX type, corrupted.";
+    case 10: return "ERROR(10): File is *.VYK type, corrupted.";
+    case 11: return "ERROR(11): Error reading header information.";
+    case 12: return "ERROR(12): File is not *.VYK file format.";
+    case 13: return "ERROR(13): File is corrupted (*.VYK SFX).";
+    case 14: return "ERROR(14): File is corrupted (*.VYK).";
+    case 15: return "ERROR(15): Data checksum mismatch.";
+    case 16: return "ERROR(16): File is corrupted (*.VYK SFX).";
+    case 17: return "ERROR(17): File is corrupted (*.VYK).";
+    case 18: return "ERROR(18): Fileseek operation failed (*.VYK SFX).";
+    case 19: return "ERROR(19): Fileseek operation failed (*.VYK).";
+    case 20: return "ERROR(20): Directory structure descriptor does not exist.";
+    case 21: return "ERROR(21): Not enough memory to complete operation.";
+    case 22: return "ERROR(22): Error reading data from file.";
+    case 23: return "ERROR(23): Data hash mismatch (directory structure partial record).";
+    case 24: return "ERROR(24): Not enough memory to complete operation.";
+    case 25: return "ERROR(25): Error reading data from file.";
+    case 26: return "ERROR(26): Data hash mismatch (packed content).";
+    case 27: return "ERROR(27): Unable to extract data.";
+    case 28: return "ERROR(28): Data hash mismatch (normal content).";
+    case 29: return "ERROR(29): Not enough memory to complete operation.";
+    case 30: return "ERROR(30): File is corrupted (*.VYK SFX).";
+    case 31: return "ERROR(31): File seek operation failed (*.VYK SFX).";
+    case 32: return "ERROR(32): File is corrupted (*.VYK).";
+    case 33: return "ERROR(33): File seek operation failed (*.VYK).";
+    case 34: return "ERROR(34): Files structure descriptor does not exist.";
+    case 35: return "ERROR(35): Not enough memory to complete operation.";
+    case 36: return "ERROR(36): Error reading data from file (partial file structure record).";
+    case 37: return "ERROR(37): Data hash mismatch (file structure partial record).";
+    case 38: return "ERROR(38): Not enough memory to complete operation.";
+    case 39: return "ERROR(39): Error reading data from file.";
+    case 40: return "ERROR(40): Data hash mismatch (packed content).";
+    case 41: return "ERROR(41): Unable to extract data (files structure).";
+    case 42: return "ERROR(42): Data hash mismatch (normal content).";
+    case 43: return "ERROR(43): Not enough memory to complete operation.";
+    case 55: return "ERROR(55): Directory structure records are damaged.";
+    case 56: return "ERROR(56): Files structure records are damaged.";
+  }
+  return kUnhandledMessage;
+}
+
+// Messages of extraction (34 to 43 mean something else here than in loading).
+const char* ExtractMessage(uint8_t code) {
+  switch (code) {
+    case 34: return "ERROR(34): Destination folder does not exist, unable to create structures.";
+    case 35: return "ERROR(35): Destination folder does not exist, not allowed to create structures.";
+    case 36: return "ERROR(36): Destination folder does not exist, unable to create structures.";
+    case 37: return "ERROR(37): Destination folder does not exist, not allowed to create structures.";
+    case 38: return "ERROR(38): File seek operation failed.";
+    case 39: return kAbortedMessage;
+    case 40: return "ERROR(40): Destination file already exists, unable to delete/overwrite it.";
+    case 41: return "ERROR(41): Destination file already exists, not allowed to delete/overwrite it.";
+    case 42: return "ERROR(42): Unable to create destination file.";
+    case 43: return "ERROR(43): Unable to open file.";
+    case 44: return "ERROR(44): Not enough memory to complete operation.";
+    case 45: return "ERROR(45): Error reading data from file.";
+    case 46: return "ERROR(46): Data checksum mismatch.";
+    case 48: return "ERROR(48): Unable to decrypt data.";
+    case 49: return "ERROR(49): Data checksum mismatch.";
+    case 50: return "ERROR(50): Data checksum mismatch.";
+    case 51: return "ERROR(51): Unable to extract data.";
+    case 52: return "ERROR(52): Data checksum mismatch.";
+    case 53: return "ERROR(53): Error writing data to destination file.";
+  }
+  return kUnhandledMessage;
+}
+
+// Sizes the array, reporting an allocation failure instead of raising it.
+bool TryResize(TArrayOfByte& bytes, uint64_t length) {
+  try {
+    bytes.resize(static_cast<size_t>(length));
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+}
+
+// a + b * c without wrapping; false when the value does not fit.
+bool CheckedMulAdd(uint64_t a, uint64_t b, uint64_t c, uint64_t& out) {
+  uint64_t product;
+  if (__builtin_mul_overflow(b, c, &product)) return false;
+  return !__builtin_add_overflow(a, product, &out);
+}
+
+// Where the archive lies inside the open file.
+struct ArchivePlace {
+  bool sfx = false;
+  int64_t start = 0;       // file offset of the header
+  int64_t fileLength = 0;  // the whole file
+  uint64_t archiveSize = 0;
+};
+
+// The result numbers of one structure's loading steps.
+struct StructureCodes {
+  uint8_t boundsSFX, boundsDefault, seekSFX, seekDefault, noBlocks, roomBlocks, descriptorRead,
+      digest, roomStored, readStored, packedChecksum, inflate, normalChecksum, roomJoined;
+  bool boundsCountDescriptors;  // the directory bounds check adds 20 bytes per block
+};
+constexpr StructureCodes kDirectoryCodes{16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, true};
+constexpr StructureCodes kFileCodes{30, 32, 31, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, false};
+
+TStructureLocator ReadLocator(const uint8_t* p) {
+  TStructureLocator l;
+  l.Offset = GetU64(p);
+  l.SizeNotCompressedState = GetU64(p + 8);
+  l.SizeCompressedState = GetU64(p + 16);
+  l.ElementCount = GetU64(p + 24);
+  l.BlockCount = GetU64(p + 32);
+  return l;
+}
+
+// Reads, checks and inflates every block of one structure and joins the
+// inflated bytes.  Returns 0 or the failing step's number.
+uint8_t LoadStructure(platform::File& file, const ArchivePlace& place, const TStructureLocator& loc,
+                      const StructureCodes& codes, TArrayOfByte& joined) {
+  // Bounds against ArchiveSize; a sum that wraps is out of bounds as well.
+  uint64_t end = 0;
+  bool inside = CheckedMulAdd(loc.Offset, codes.boundsCountDescriptors ? loc.BlockCount : 0,
+                              kBlockDescriptorSize, end) &&
+                !__builtin_add_overflow(end, loc.SizeCompressedState, &end) && end <= place.archiveSize;
+  if (!inside) return place.sfx ? codes.boundsSFX : codes.boundsDefault;
+
+  const int64_t target = place.start + static_cast<int64_t>(loc.Offset);
+  if (file.Seek(target) != target) return place.sfx ? codes.seekSFX : codes.seekDefault;
+
+  if (loc.BlockCount == 0) return codes.noBlocks;
+
+  // The block array grows as blocks are actually read, so a huge count in a
+  // damaged header costs nothing before the file runs out of descriptors.
+  std::vector<TStructureBlockMemory> blocks;
+  try {
+    blocks.reserve(static_cast<size_t>(std::min<uint64_t>(loc.BlockCount, 64)));
+  } catch (const std::bad_alloc&) {
+    return codes.roomBlocks;
+  }
+  uint64_t joinedLength = 0;
+  for (uint64_t b = 0; b < loc.BlockCount; ++b) {
+    TStructureBlockMemory block;
+    uint32_t fields[5];
+    for (uint32_t& field : fields) {
+      uint8_t raw[4];
+      if (file.Read(raw, 4) != 4) return codes.descriptorRead;
+      field = GetU32(raw);
+    }
+    TStructureBlockDescriptor& d = block.Descriptor;
+    d.DataSizeNotCompressedState = fields[0];
+    d.DataSizeCompressedState = fields[1];
+    d.HashNotCompressedState = fields[2];
+    d.HashCompressedState = fields[3];
+    d.HashDigest = fields[4];
+    if (ComputeDescriptorDigest(d) != d.HashDigest) return codes.digest;
+
+    // A stored length beyond the end of the file can only end in a short
+    // read: report that without allocating the claimed length first.
+    const int64_t position = file.Position();
+    if (position < 0 || static_cast<uint64_t>(d.DataSizeCompressedState) >
+                            static_cast<uint64_t>(std::max<int64_t>(place.fileLength - position, 0)))
+      return codes.readStored;
+    if (!TryResize(block.DataCompressedState, d.DataSizeCompressedState)) return codes.roomStored;
+    if (file.Read(block.DataCompressedState.data(), d.DataSizeCompressedState) !=
+        d.DataSizeCompressedState)
+      return codes.readStored;
+    if (Crc32(block.DataCompressedState) != d.HashCompressedState) return codes.packedChecksum;
+
+    // A block never holds more than the block size.
+    if (d.DataSizeNotCompressedState > kBlockSize || block.DataCompressedState.empty())
+      return codes.inflate;
+    uint32_t produced = d.DataSizeNotCompressedState;
+    if (DecompressDataBlock(block.DataCompressedState.data(), block.DataCompressedState.size(),
+                            d.DataSizeCompressedState, block.DataNotCompressedState, produced) != 0)
+      return codes.inflate;
+    if (block.DataNotCompressedState.size() != d.DataSizeNotCompressedState) return codes.inflate;
+    if (Crc32(block.DataNotCompressedState) != d.HashNotCompressedState) return codes.normalChecksum;
+    TArrayOfByte().swap(block.DataCompressedState);  // only the inflated bytes are kept
+    joinedLength += d.DataSizeNotCompressedState;
+    try {
+      blocks.push_back(std::move(block));
+    } catch (const std::bad_alloc&) {
+      return codes.roomBlocks;
+    }
+  }
+
+  if (!TryResize(joined, 0) || !TryResize(joined, joinedLength)) return codes.roomJoined;
+  size_t at = 0;
+  for (TStructureBlockMemory& block : blocks) {
+    std::copy(block.DataNotCompressedState.begin(), block.DataNotCompressedState.end(),
+              joined.begin() + static_cast<ptrdiff_t>(at));
+    at += block.DataNotCompressedState.size();
+    TArrayOfByte().swap(block.DataNotCompressedState);
+  }
+  return 0;
+}
+
+// Reads fields of the joined structure bytes without ever passing their end.
+class RecordReader {
+ public:
+  explicit RecordReader(const TArrayOfByte& bytes) : p_(bytes.data()), left_(bytes.size()) {}
+  size_t left() const { return left_; }
+  bool U8(uint8_t& v) { return Take(1) && (v = last_[0], true); }
+  bool U16(uint16_t& v) { return Take(2) && (v = GetU16(last_), true); }
+  bool U32(uint32_t& v) { return Take(4) && (v = GetU32(last_), true); }
+  bool U64(uint64_t& v) { return Take(8) && (v = GetU64(last_), true); }
+  bool Double(double& v) { return Take(8) && (v = GetDouble(last_), true); }
+  bool Text(uint16_t units, std::u16string& text) {
+    if (!Take(size_t(units) * 2)) return false;
+    text.resize(units);
+    for (uint16_t i = 0; i < units; ++i) text[i] = char16_t(GetU16(last_ + 2 * i));
+    return true;
+  }
+
+ private:
+  bool Take(size_t n) {
+    if (n > left_) return false;
+    last_ = p_;
+    p_ += n;
+    left_ -= n;
+    return true;
+  }
+  const uint8_t* p_;
+  const uint8_t* last_ = nullptr;
+  size_t left_;
+};
+
+// Parses exactly `count` directory records that fill the joined bytes.
+bool ParseFolders(const TArrayOfByte& joined, uint64_t count,
+                  std::vector<TZorbexDirectoryPathRecord>& folders) {
+  folders.clear();
+  if (count > joined.size() / kDirectoryRecordMinimum) return false;
+  folders.reserve(static_cast<size_t>(count));
+  RecordReader in(joined);
+  for (uint64_t i = 0; i < count; ++i) {
+    TZorbexDirectoryPathRecord r;
+    if (!in.U16(r.PathLength) || !in.Text(r.PathLength, r.PathW) || !in.U16(r.Attributes) ||
+        !in.Double(r.DirectoryAge) || !in.U64(r.Index))
+      return false;
+    folders.push_back(std::move(r));
+  }
+  return in.left() == 0;
+}
+
+// Parses exactly `count` file records that fill the joined bytes, each
+// naming an existing folder record and with segments that add up to its sizes.
+bool ParseFiles(const TArrayOfByte& joined, uint64_t count, size_t folderCount,
+                std::vector<TZorbexFileRecord>& files) {
+  files.clear();
+  if (count > joined.size() / kFileRecordMinimum) return false;
+  files.reserve(static_cast<size_t>(count));
+  RecordReader in(joined);
+  for (uint64_t i = 0; i < count; ++i) {
+    TZorbexFileRecord r;
+    if (!in.U16(r.FileNameElementLength) || !in.Text(r.FileNameElementLength, r.FileNameW) ||
+        !in.U16(r.Attributes) || !in.Double(r.FileAge) || !in.U64(r.DirectoryIndex) ||
+        !in.U64(r.SizeOfFileBeforeCompression) || !in.U64(r.SizeOfFileAfterCompression) ||
+        !in.U8(r.ExtendedAttributesB) || !in.U32(r.TotalCountOfDIV_MODElementsForFile))
+      return false;
+    if (r.DirectoryIndex >= folderCount) return false;
+    if (r.TotalCountOfDIV_MODElementsForFile > in.left() / kSegmentElementSize) return false;
+    r.CRCArray.resize(r.TotalCountOfDIV_MODElementsForFile);
+    uint64_t sumBefore = 0, sumAfter = 0;
+    for (TSegmentChecksumElement& s : r.CRCArray) {
+      in.U32(s.SegmentSizeNotCompressedState);
+      in.U32(s.SegmentSizeCompressedState);
+      in.U32(s.SegmentCRC32NotCompressedState);
+      in.U32(s.SegmentCRC32CompressedState);
+      in.U32(s.SegmentCRC32ProtectedState);
+      sumBefore += s.SegmentSizeNotCompressedState;
+      sumAfter += s.SegmentSizeCompressedState;
+    }
+    if (sumBefore != r.SizeOfFileBeforeCompression || sumAfter != r.SizeOfFileAfterCompression)
+      return false;
+    files.push_back(std::move(r));
+  }
+  return in.left() == 0;
+}
+
+// ------------------------------------------------------------ destination paths
+
+// Replaces every pair of backslashes by one in a single left-to-right pass
+// (three in a row become two).  The round trip through the ANSI code page
+// that precedes it is the identity here: that code page is UTF-8.
+std::string NormalisePath(const std::string& joined) {
+  std::string out;
+  out.reserve(joined.size());
+  for (size_t i = 0; i < joined.size(); ++i) {
+    out.push_back(joined[i]);
+    if (joined[i] == '\\' && i + 1 < joined.size() && joined[i + 1] == '\\') ++i;
+  }
+  return out;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsDriveForm(const std::string& s) {
+  return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+}
+
+// True when no element of the path is ".." and none holds ':' or a NUL
+// (a NUL would cut the host path short).  Elements are split at both
+// separators, as the host sees them.
+bool ElementsAreSafe(const std::string& path) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    const std::string element = path.substr(start, end - start);
+    if (element == ".." || element.find(':') != std::string::npos ||
+        element.find('\0') != std::string::npos)
+      return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// The text that puts a stored folder path below the destination, or false
+// when the stored path would lead outside it.
+//  - With a destination: a stored absolute path "C:\Data\" goes below it as
+//    "\C\Data\" (the drive becomes a plain folder name); a path beginning
+//    with two separators (a network path) is refused; a separator is put in
+//    front of a path that lacks one, so the destination's last name cannot
+//    be extended.
+//  - Without a destination (absolute archives only): the stored path is used
+//    as it is, drive included.
+bool FolderTail(const std::string& stored, bool absolutePaths, bool haveDestination, std::string& tail) {
+  std::string rest = stored;
+  if (haveDestination) {
+    if (rest.size() >= 2 && IsSeparator(rest[0]) && IsSeparator(rest[1])) return false;
+    if (absolutePaths && IsDriveForm(rest)) rest = "\\" + rest.substr(0, 1) + rest.substr(2);
+    if (!ElementsAreSafe(rest)) return false;
+    if (!rest.empty() && !IsSeparator(rest[0])) rest = "\\" + rest;
+  } else {
+    if (IsDriveForm(rest)) {
+      if (!ElementsAreSafe(rest.substr(2))) return false;
+    } else if (!ElementsAreSafe(rest)) {
+      return false;
+    }
+  }
+  tail = rest;
+  return true;
+}
+
+bool FileNameIsSafe(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string("\\/:\0", 4)) == std::string::npos;
+}
+
+std::string UnsafePathMessage(const std::string& path) {
+  return "ERROR(54): Unsafe path in archive, refused (\"" + path + "\").";
+}
+
+// ------------------------------------------------------------ the operation
+
+class Reader {
+ public:
+  Reader(TExtractRequest request, const std::string& archivePath, const std::string& destination,
+         bool forceOverwrite, bool forceCreateFolders, const std::string& password,
+         ArchiveLocation& location, std::string& message, EngineReporter& reporter)
+      : request_(request), archivePath_(archivePath), destination_(destination),
+        forceOverwrite_(forceOverwrite), forceCreateFolders_(forceCreateFolders),
+        password_(password), location_(location), message_(message), reporter_(reporter) {}
+
+  uint8_t Run() {
+    uint8_t code = Recognise();
+    if (code != 0) return LoadFailure(code);
+    code = Load();
+    if (code != 0) return LoadFailure(code);
+    if (request_ != erExtract) {
+      archive_.reset();
+      message_ = kStructuresOnlySuccess;
+      return 0;
+    }
+    return Extract();
+  }
+
+ private:
+  uint8_t LoadFailure(uint8_t code) {
+    archive_.reset();
+    message_ = LoadMessage(code);
+    return code;
+  }
+  uint8_t ExtractFailure(uint8_t code) {
+    archive_.reset();
+    message_ = ExtractMessage(code);
+    return code;
+  }
+
+  // Decides whether the file is a default or an SFX archive.
+  uint8_t Recognise() {
+    if (!platform::FileExists(archivePath_)) return 1;
+    uint8_t probe[4];
+    {
+      std::unique_ptr<platform::File> file = platform::File::Open(archivePath_, platform::OpenMode::Read);
+      if (!file) return 2;
+      const int64_t length = file->SeekEnd32();
+      if (file->Seek(0) != 0) return 3;
+      if (length <= 4) return 4;
+      if (file->Read(probe, 4) != 4) return 6;
+    }
+    if (std::equal(probe, probe + 4, "VYK!")) {
+      location_.archiveKind = akDefault;
+      return 0;
+    }
+    if (probe[0] == 'M' && probe[1] == 'Z') {
+      int64_t stubEnd = -1, fileSize = -1, archiveStart = -1;
+      if (LocateSFXArchive(true, archivePath_, stubEnd, fileSize, archiveStart) == 0) {
+        location_.archiveKind = akSFX;
+        location_.stubLength = stubEnd;
+        location_.endMarkLength = kSFXStubEndMarkLength;
+        location_.archiveStart = archiveStart;
+        return 0;
+      }
+    }
+    return 7;
+  }
+
+  // Reopens the archive, checks the header and loads both structures.
+  uint8_t Load() {
+    place_.sfx = location_.archiveKind == akSFX;
+    place_.start = place_.sfx ? location_.archiveStart : 0;
+    archive_ = platform::File::Open(archivePath_, platform::OpenMode::Read);
+    if (!archive_) return 8;
+    if (archive_->Seek(place_.start) != place_.start) return place_.sfx ? 9 : 10;
+
+    uint8_t* header = LoadedArchive.header;
+    if (archive_->Read(header, kHeaderSize) != kHeaderSize) return 11;
+    if (GetU32(header + header::kSignature) != GetU32(reinterpret_cast<const uint8_t*>("VYK!"))) return 12;
+
+    place_.fileLength = archive_->SeekEnd32();
+    place_.archiveSize = GetU64(header + header::kArchiveSize);
+    if (place_.sfx) {
+      const int64_t stubAndMark = location_.stubLength + int64_t(kSFXStubEndMarkLength);
+      if (place_.fileLength < stubAndMark ||
+          uint64_t(place_.fileLength - stubAndMark) != place_.archiveSize)
+        return 13;
+    } else if (place_.fileLength < 0 || uint64_t(place_.fileLength) != place_.archiveSize) {
+      return 14;
+    }
+    if (GetU32(header + header::kHeaderCRC32) != Crc32(header, header::kHeaderCRC32)) return 15;
+
+    const TStructureLocator directory = ReadLocator(header + header::kDirectoryStructure);
+    const TStructureLocator files = ReadLocator(header + header::kFileStructure);
+    TArrayOfByte joined;
+    uint8_t code = LoadStructure(*archive_, place_, directory, kDirectoryCodes, joined);
+    if (code != 0) return code;
+    if (joined.size() != directory.SizeNotCompressedState ||
+        !ParseFolders(joined, directory.ElementCount, LoadedArchive.folders))
+      return kDirectoryRecordsDamaged;
+
+    code = LoadStructure(*archive_, place_, files, kFileCodes, joined);
+    if (code != 0) return code;
+    if (joined.size() != files.SizeNotCompressedState ||
+        !ParseFiles(joined, files.ElementCount, LoadedArchive.folders.size(), LoadedArchive.files))
+      return kFileRecordsDamaged;
+    return 0;
+  }
+
+  // Builds every destination path and refuses the archive before anything
+  // is written when one of them would leave the destination folder.
+  bool PreparePaths() {
+    const bool absolutePaths = LoadedArchive.header[header::kPathsFormat] == 1;
+    const bool haveDestination = !destination_.empty();
+    folderPaths_.clear();
+    folderPaths_.reserve(LoadedArchive.folders.size());
+    for (const TZorbexDirectoryPathRecord& folder : LoadedArchive.folders) {
+      const std::string stored = platform::Utf16ToUtf8(folder.PathW);
+      std::string tail;
+      if (!FolderTail(stored, absolutePaths, haveDestination, tail)) {
+        message_ = UnsafePathMessage(NormalisePath(destination_ + stored));
+        return false;
+      }
+      folderPaths_.push_back(destination_ + tail);
+    }
+    for (const TZorbexFileRecord& file : LoadedArchive.files) {
+      const std::string name = platform::Utf16ToUtf8(file.FileNameW);
+      if (!FileNameIsSafe(name)) {
+        message_ = UnsafePathMessage(NormalisePath(
+            destination_ + platform::Utf16ToUtf8(LoadedArchive.folders[file.DirectoryIndex].PathW) + name));
+        return false;
+      }
+    }
+    return true;
+  }
+
+  uint8_t Extract() {
+    const uint8_t* header = LoadedArchive.header;
+    const bool absolutePaths = header[header::kPathsFormat] == 1;
+
+    // An empty destination restores an absolute-path archive to its stored
+    // locations; for relative paths there is no folder to put them in.
+    if (destination_.empty() && !absolutePaths) return ExtractFailure(34);
+    if (!PreparePaths()) {
+      archive_.reset();
+      return kUnsafePath;
+    }
+
+    // Destination and folders.
+    if (!destination_.empty() && !platform::DirectoryExists(destination_)) {
+      if (!forceCreateFolders_) return ExtractFailure(35);
+      if (!platform::CreateDirectories(destination_)) return ExtractFailure(34);
+    }
+    for (const std::string& joined : folderPaths_) {
+      const std::string path = NormalisePath(joined);
+      if (platform::DirectoryExists(path)) continue;
+      if (!forceCreateFolders_) return ExtractFailure(37);
+      if (!platform::CreateDirectories(path)) return ExtractFailure(36);
+    }
+
+    // The file data follow the two primary backup structures.
+    const TStructureLocator backupDirectory = ReadLocator(header + header::kPrimaryBackupDirectoryStructure);
+    const TStructureLocator backupFiles = ReadLocator(header + header::kPrimaryBackupFileStructure);
+    uint64_t dataStart = 0;
+    if (!CheckedMulAdd(uint64_t(place_.start) + kHeaderSize + backupDirectory.SizeCompressedState,
+                       backupDirectory.BlockCount, kBlockDescriptorSize, dataStart) ||
+        !CheckedMulAdd(dataStart, backupFiles.BlockCount, kBlockDescriptorSize, dataStart) ||
+        __builtin_add_overflow(dataStart, backupFiles.SizeCompressedState, &dataStart) ||
+        dataStart > uint64_t(INT64_MAX) || archive_->Seek(int64_t(dataStart)) != int64_t(dataStart))
+      return ExtractFailure(38);
+    position_ = int64_t(dataStart);
+    // The file data end where the directory structure begins (its locator
+    // was checked against ArchiveSize while loading).
+    dataEnd_ = place_.start + int64_t(ReadLocator(header + header::kDirectoryStructure).Offset);
+
+    const std::vector<TZorbexFileRecord>& files = LoadedArchive.files;
+    if (files.empty()) {
+      archive_.reset();
+      message_ = kExtractedMessage;
+      return 0;
+    }
+    const bool encrypted = header[header::kCipherType] == 1;
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (reporter_.IsAbortRequested()) ExtractionAbortRequested = true;
+      if (ExtractionAbortRequested) return ExtractFailure(kAbortedResult);
+      const TZorbexFileRecord& record = files[i];
+      const std::string path =
+          NormalisePath(folderPaths_[record.DirectoryIndex] + platform::Utf16ToUtf8(record.FileNameW));
+      reporter_.BeginFile(path, i, files.size());
+      const uint8_t code = ExtractFile(record, path, encrypted);
+      if (code != 0) return ExtractFailure(code);
+      message_ = kExtractedMessage;
+      reporter_.EndFile(record.SizeOfFileBeforeCompression, record.SizeOfFileAfterCompression);
+    }
+    archive_.reset();
+    message_ = kExtractedMessage;
+    return 0;
+  }
+
+  // Writes one file; the destination file is closed on every way out.
+  uint8_t ExtractFile(const TZorbexFileRecord& record, const std::string& path, bool encrypted) {
+    if (platform::FileExists(path)) {
+      if (!forceOverwrite_) return 41;
+      if (!platform::DeleteFile(path)) return 40;
+    }
+    {
+      std::unique_ptr<platform::File> created = platform::File::Create(path);
+      if (!created) return 42;
+    }
+    std::unique_ptr<platform::File> output = platform::File::Open(path, platform::OpenMode::Write);
+    if (!output) return 43;
+
+    TArrayOfByte stored, inflated;
+    for (uint32_t k = 0; k < record.TotalCountOfDIV_MODElementsForFile; ++k) {
+      reporter_.BeginSegment(k, record.TotalCountOfDIV_MODElementsForFile);
+      const TSegmentChecksumElement& segment = record.CRCArray[k];
+      // A stored length beyond the file data can only end in a short read.
+      if (int64_t(segment.SegmentSizeCompressedState) > dataEnd_ - position_) return 45;
+      if (!TryResize(stored, 0) || !TryResize(stored, segment.SegmentSizeCompressedState)) return 44;
+      if (archive_->Read(stored.data(), stored.size()) != stored.size()) return 45;
+      position_ += int64_t(stored.size());
+
+      if (encrypted) {
+        if (Crc32(stored) != segment.SegmentCRC32ProtectedState) return 46;
+        if (!ApplyCipher(1, 1, stored, password_)) return 48;
+        if (Crc32(stored) != segment.SegmentCRC32CompressedState) return 49;
+      }
+      if (Crc32(stored) != segment.SegmentCRC32CompressedState) return 50;
+      // A segment never holds more than the block size.
+      if (segment.SegmentSizeNotCompressedState > kBlockSize || stored.empty()) return 51;
+      uint32_t produced = segment.SegmentSizeNotCompressedState;
+      TArrayOfByte().swap(inflated);
+      if (DecompressDataBlock(stored.data(), stored.size(), uint32_t(stored.size()), inflated, produced) != 0 ||
+          inflated.size() != segment.SegmentSizeNotCompressedState)
+        return 51;
+      if (Crc32(inflated) != segment.SegmentCRC32NotCompressedState) return 52;
+      if (output->Write(inflated.data(), inflated.size()) != inflated.size()) return 53;
+    }
+    output->Close();
+    return 0;
+  }
+
+  TExtractRequest request_;
+  const std::string& archivePath_;
+  const std::string& destination_;
+  bool forceOverwrite_, forceCreateFolders_;
+  const std::string& password_;
+  ArchiveLocation& location_;
+  std::string& message_;
+  EngineReporter& reporter_;
+
+  std::unique_ptr<platform::File> archive_;
+  ArchivePlace place_;
+  std::vector<std::string> folderPaths_;  // destination + stored path, joined, per folder record
+  int64_t position_ = 0;
+  int64_t dataEnd_ = 0;
+};
+
+}  // namespace
+
+uint8_t ExtractArchive(TExtractRequest request, const std::string& archivePath,
+                       const std::string& destinationFolder, bool forceOverwrite,
+                       bool forceCreateFolders, const std::string& password,
+                       ArchiveLocation& location, std::string& message, EngineReporter& reporter) {
+  location = ArchiveLocation{};
+  message = kUnhandledMessage;
+  ExtractionAbortRequested = false;
+  try {
+    Reader reader(request, archivePath, destinationFolder, forceOverwrite, forceCreateFolders, password,
+                  location, message, reporter);
+    return reader.Run();
+  } catch (...) {
+    // A raised error (the cipher's key-length error, a platform error, no
+    // memory) leaves the operation with the files closed and this message.
+    message = kUnhandledMessage;
+    throw;
+  }
+}
+
+}  // namespace engine

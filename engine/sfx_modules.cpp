@@ -1,0 +1,88 @@
+// Loads the SFX module library into the engine-wide module collection and
+// answers which modules it holds.
+#include "engine/sfx_modules.h"
+
+#include <new>
+
+#include "engine/utilities.h"
+#include "platform/platform.h"
+
+namespace engine {
+
+TSFXModuleCollection SFXModuleCollection;
+
+uint8_t LoadSFXModules(const std::string& path, TSFXModuleCollection& collection) {
+  // The library is read once per run.
+  if (!collection.empty()) return 0;
+
+  // The path passes through the ANSI code page (UTF-8 here, so unchanged).
+  const std::string ansiPath = platform::Utf16ToUtf8(platform::Utf8ToUtf16(path));
+
+  TArrayOfByte file;
+  if (ReadWholeFile(ansiPath, file, false) != 0) return 1;
+  // A file too short to hold the count cannot be a library.
+  if (file.size() < kSFXLibraryHeaderSize) return 1;
+
+  const uint32_t count = GetU32(&file[kSFXLibraryCountOffset]);
+  if (count == 0) return 2;
+
+  // Descriptors first.  Their room is checked before the collection is sized,
+  // so that a damaged count cannot ask for a huge collection; the result is
+  // the same 3 that the element-by-element check gives.
+  uint64_t position = kSFXLibraryHeaderSize;
+  if (uint64_t(count) * kSFXModuleDescriptorSize > file.size() - position) return 3;
+  TSFXModuleCollection modules(count);
+  for (TZorbexSFXModuleDataBlockDescriptorMemory& m : modules) {
+    const uint8_t* d = &file[position];
+    m.ZorbexSFXModuleType = d[0];
+    m.ZorbexSFXModuleNormalDataSize = GetU32(d + 1);
+    m.ZorbexSFXModuleNormalDataChecksumCRC32 = GetU32(d + 5);
+    m.ZorbexSFXModuleCommpressedDataSize = GetU32(d + 9);
+    m.ZorbexSFXModuleCommpressedDataChecksumCRC32 = GetU32(d + 13);
+    m.ZorbexSFXModuleEncryptedDataSize = GetU32(d + 17);
+    m.ZorbexSFXModuleEncryptedDataChecksumCRC32 = GetU32(d + 21);
+    m.ZorbexSFXModuleDataStartOffset = GetU32(d + 25);
+    position += kSFXModuleDescriptorSize;
+  }
+
+  // Then the stored data, module after module: each module's data begin
+  // where the previous one's end (the start-offset field is not used).
+  for (TZorbexSFXModuleDataBlockDescriptorMemory& m : modules) {
+    const uint64_t compressedSize = m.ZorbexSFXModuleCommpressedDataSize;
+    if (position + compressedSize > file.size()) return 4;
+    m.ZorbexSFXModuleDataCompressedState.assign(file.begin() + position,
+                                                file.begin() + position + compressedSize);
+    position += compressedSize;
+
+    uint32_t inflatedLength = m.ZorbexSFXModuleNormalDataSize;
+    if (DecompressDataBlock(m.ZorbexSFXModuleDataCompressedState, m.ZorbexSFXModuleCommpressedDataSize,
+                            m.ZorbexSFXModuleDataNormalState, inflatedLength) != 0)
+      return 5;
+    if (Crc32(m.ZorbexSFXModuleDataNormalState) != m.ZorbexSFXModuleNormalDataChecksumCRC32) return 7;
+  }
+
+  // Only a library that loaded completely becomes the collection; after any
+  // failure it stays empty.
+  collection = std::move(modules);
+  return 0;
+}
+
+bool SFXModulesLoaded(const TSFXModuleCollection& collection) { return !collection.empty(); }
+
+uint8_t FindSFXModule(uint8_t wantedType, const TSFXModuleCollection& collection, uint8_t& index) {
+  index = 255;
+  if (collection.empty()) return 1;
+  // The index is one byte and 255 means "not found": only the first 255
+  // elements can be returned.  The last match wins.
+  const size_t searchable = collection.size() < 255 ? collection.size() : 255;
+  bool found = false;
+  for (size_t i = 0; i < searchable; ++i) {
+    if (collection[i].ZorbexSFXModuleType == wantedType) {
+      index = uint8_t(i);
+      found = true;
+    }
+  }
+  return found ? 0 : 3;
+}
+
+}  // namespace engine

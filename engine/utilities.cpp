@@ -1,0 +1,270 @@
+// Small routines shared by the engine and the front ends.
+#include "engine/utilities.h"
+
+#include <zlib.h>
+
+#include <memory>
+#include <new>
+
+#include "platform/platform.h"
+
+namespace engine {
+
+namespace {
+
+// Diagnostic and error lines of the file routines go to standard output.
+void WriteLine(const std::string& text) { platform::WriteStandardOutput(text + "\n"); }
+
+}  // namespace
+
+uint8_t CompressDataBlock(const uint8_t* source, size_t sourceLength, uint32_t expectedLength,
+                          TArrayOfByte& output, uint32_t& outputLength, int levelCode,
+                          bool verbose) {
+  outputLength = 0;
+  if (sourceLength != expectedLength) {
+    if (verbose)
+      WriteLine("DEBUG >>> Input parameters mismatch.(" + std::to_string(sourceLength) + " / " +
+                std::to_string(expectedLength) + ")");
+    return 1;
+  }
+  uLongf destinationLength = compressBound(uLong(expectedLength));
+  try {
+    output.clear();
+    output.resize(destinationLength);
+  } catch (const std::bad_alloc&) {
+    return 2;
+  }
+  int level;
+  switch (levelCode) {
+    case 1: level = 1; break;
+    case 2: level = 9; break;
+    case 3: level = 0; break;
+    default: level = Z_DEFAULT_COMPRESSION; break;
+  }
+  // zlib wants a valid pointer even for an empty source.
+  static const uint8_t kEmpty = 0;
+  const Bytef* input = source != nullptr ? source : &kEmpty;
+  const int result = compress2(output.data(), &destinationLength, input, uLong(expectedLength), level);
+  switch (result) {
+    case Z_OK: break;
+    case Z_BUF_ERROR: return 4;
+    case Z_MEM_ERROR: return 3;
+    case Z_STREAM_ERROR: return 5;
+    default: return 99;
+  }
+  output.resize(destinationLength);
+  outputLength = uint32_t(destinationLength);
+  if (destinationLength == 0) return 6;
+  if (output[0] != 0x78) return 7;
+  output[0] = kStoredStreamFirstByte;
+  return 0;
+}
+
+uint8_t DecompressDataBlock(uint8_t* source, size_t sourceLength, uint32_t expectedSourceLength,
+                            TArrayOfByte& output, uint32_t& decompressedLength) {
+  if (sourceLength != expectedSourceLength) return 1;
+  try {
+    output.clear();
+    output.resize(decompressedLength);
+  } catch (const std::bad_alloc&) {
+    return 2;
+  }
+  // An empty source has no first byte, so it cannot be a stored stream.
+  if (sourceLength == 0 || source[0] != kStoredStreamFirstByte) return 6;
+  uLongf destinationLength = decompressedLength;
+  source[0] = 0x78;
+  const int result = uncompress(output.data(), &destinationLength, source, uLong(sourceLength));
+  source[0] = kStoredStreamFirstByte;
+  decompressedLength = uint32_t(destinationLength);
+  switch (result) {
+    case Z_OK: return 0;
+    case Z_BUF_ERROR: return 4;
+    case Z_MEM_ERROR: return 3;
+    case Z_DATA_ERROR: return 5;
+    default: return 99;
+  }
+}
+
+uint8_t ReadWholeFile(const std::string& path, TArrayOfByte& output, bool verbose) {
+  if (!platform::FileExists(path)) {
+    if (verbose) WriteLine("ERROR: File not found " + path + ".");
+    return 1;
+  }
+  std::unique_ptr<platform::File> file = platform::File::Open(path, platform::OpenMode::Read);
+  if (!file) {
+    if (verbose) WriteLine("ERROR: Unable to open file " + path + ".");
+    return 2;
+  }
+  // Lengths are 32-bit: a file of 2 GiB or more cannot be read whole.
+  const int64_t size = file->SeekEnd32();
+  if (size < 0) {
+    if (verbose) WriteLine("ERROR: Unable to obtain file size " + path + ".");
+    file->Close();
+    return 3;
+  }
+  try {
+    output.clear();
+    output.resize(size_t(size));
+  } catch (const std::bad_alloc&) {
+    if (verbose) WriteLine("ERROR: Out of memory.");
+    file->Close();
+    return 4;
+  }
+  if (file->Seek(0) != 0 || file->Read(output.data(), output.size()) != output.size()) {
+    if (verbose) WriteLine("ERROR: Error reading file " + path + ".");
+    file->Close();
+    return 5;
+  }
+  file->Close();
+  return 0;
+}
+
+uint8_t WriteWholeFile(const std::string& path, const TArrayOfByte& bytes, bool verbose) {
+  if (platform::FileExists(path) && !platform::DeleteFile(path)) {
+    if (verbose) WriteLine("ERROR:Unable to delete file " + path + ".");
+    return 1;
+  }
+  {
+    std::unique_ptr<platform::File> created = platform::File::Create(path);
+    if (!created) {
+      if (verbose) WriteLine("ERROR: Unable to create file " + path + ".");
+      return 2;
+    }
+    created->Close();
+  }
+  std::unique_ptr<platform::File> file = platform::File::Open(path, platform::OpenMode::Write);
+  if (!file) {
+    if (verbose) WriteLine("ERROR: Unable to open file " + path + ".");
+    return 3;
+  }
+  if (file->Write(bytes.data(), bytes.size()) != bytes.size()) {
+    if (verbose) WriteLine("ERROR: Error while writing data to file " + path + ".");
+    file->Close();
+    return 4;
+  }
+  file->Close();
+  return 0;
+}
+
+int64_t QueryFileSize(const std::string& path) {
+  if (!platform::FileExists(path)) return -1;
+  std::unique_ptr<platform::File> file = platform::File::Open(path, platform::OpenMode::Read);
+  if (!file) return -3;
+  const int64_t size = file->SeekEnd32();
+  // The handle is closed on every path (the File object closes it too).
+  file->Close();
+  if (size == -1) return -3;
+  return size;
+}
+
+int FindBytePattern(const uint8_t* data, int64_t dataLength, std::string_view pattern,
+                    int64_t patternLength, int64_t firstPosition, int64_t endPosition,
+                    int64_t& foundPosition) {
+  // An empty pattern, one longer than the text given, or a negative start
+  // position would make the comparison read outside its buffers.
+  if (data == nullptr || patternLength <= 0 || uint64_t(patternLength) > pattern.size() ||
+      firstPosition < 0 || dataLength < 0)
+    return 0;
+  int64_t lastPosition = endPosition - patternLength;
+  if (dataLength - patternLength < lastPosition) lastPosition = dataLength - patternLength;
+  if (firstPosition + patternLength > dataLength || lastPosition > dataLength ||
+      lastPosition < firstPosition || firstPosition > dataLength)
+    return 0;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pattern.data());
+  for (int64_t position = firstPosition; position <= lastPosition; ++position) {
+    int64_t k = 0;
+    while (k < patternLength && (bytes[k] == 0 || bytes[k] == data[position + k])) ++k;
+    if (k == patternLength) {
+      foundPosition = position;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+std::string AttributesToText(uint32_t attributes) {
+  switch (attributes) {
+    case 1: case 17: return "r---";
+    case 2: case 18: case 8210: return "--h-";
+    case 4: case 20: case 8212: return "---s";
+    case 6: case 22: case 8214: case 9238: return "--hs";
+    case 16: case 128: case 8208: return "----";
+    case 19: case 8211: return "r-h-";
+    case 21: return "r--s";
+    case 32: case 48: case 8224: return "-a--";
+    case 33: case 8225: return "ra--";
+    case 34: case 50: case 8226: return "-ah-";
+    case 35: return "rah-";
+    case 36: return "-a-s";
+    case 38: case 8230: return "-ahs";
+    case 39: case 55: case 8231: return "rahs";
+    case 2066: return "-h-c";
+    default: return "U:" + std::to_string(attributes);
+  }
+}
+
+std::string CipherMethodName(uint8_t cipherCode) {
+  switch (cipherCode) {
+    case 0: return "";
+    case 1: return "RC4";
+    default: return "Unknown";
+  }
+}
+
+uint32_t ComputeCompressionRatio(uint64_t sizeBefore, uint64_t sizeAfter) {
+  if (sizeBefore == 0) return 100;
+  return uint32_t(sizeAfter * 100 / sizeBefore);
+}
+
+std::string PadText(const std::string& text, uint8_t mode, size_t width) {
+  if (text.size() >= width) return text;
+  std::string result(width, ' ');
+  if (mode == 0)
+    result.replace(width - text.size(), text.size(), text);
+  else if (mode == 1)
+    result.replace(0, text.size(), text);
+  return result;
+}
+
+bool IsPasswordStrong(const std::string& password) { return platform::Utf16Length(password) > 7; }
+
+uint8_t SetByteBit(uint8_t value, uint32_t bit) {
+  return uint8_t(uint32_t(value) | (uint32_t(1) << (bit % 32)));
+}
+
+bool DeleteFolderTree(const std::string& path) {
+  // The path must fit 254 characters (the original buffer with its double
+  // terminator); longer paths are refused rather than cut.
+  try {
+    if (path.empty() || platform::Utf16Length(path) > 254) return false;
+    if (!platform::MoveToTrash(path)) return false;
+    return !platform::DirectoryExists(path) && !platform::FileExists(path);
+  } catch (...) {
+    return false;
+  }
+}
+
+uint8_t LaunchReconstructionUtility(const std::string& parameters) {
+  // The file name is looked up in lower case; the folder keeps its case,
+  // since the host's file names are case-sensitive.
+  const std::string path = platform::ProgramFolder() + "zrbxru32.exe";
+  if (!platform::FileExists(path)) return 1;
+  platform::StartProgram(path, parameters);
+  return 0;
+}
+
+std::string LowerAscii(std::string_view text) {
+  std::string result(text);
+  for (char& c : result)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return result;
+}
+
+std::u16string LowerAscii(std::u16string_view text) {
+  std::u16string result(text);
+  for (char16_t& c : result)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+  return result;
+}
+
+}  // namespace engine

@@ -1,0 +1,297 @@
+// Files and folders on the host, addressed by drive-form paths.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+// The last component of a host path (trailing '/' ignored).
+std::string_view BaseName(std::string_view host) {
+  while (host.size() > 1 && host.back() == '/') host.remove_suffix(1);
+  const size_t slash = host.rfind('/');
+  return slash == std::string_view::npos ? host : host.substr(slash + 1);
+}
+
+// Attribute word of a file or folder from its (followed) status; 0 when the
+// item is neither a regular file nor a folder.
+uint32_t AttributesOf(const struct stat& target, bool isLink, std::string_view name) {
+  uint32_t attributes;
+  if (S_ISDIR(target.st_mode)) attributes = kAttrDirectory;
+  else if (S_ISREG(target.st_mode)) attributes = kAttrArchive;
+  else return 0;
+  if ((target.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+  if (!name.empty() && name.front() == '.' && name != "." && name != "..") attributes |= kAttrHidden;
+  if (isLink) attributes |= kAttrReparsePoint;
+  return attributes;
+}
+
+bool StatHost(const std::string& host, struct stat& st) {
+  return !host.empty() && stat(host.c_str(), &st) == 0;
+}
+
+// Opens a regular file without blocking on fifos or devices.
+int OpenRegular(const std::string& host, int flags) {
+  if (host.empty()) return -1;
+  const int fd = open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  const int status = fcntl(fd, F_GETFL);
+  if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+bool RemoveHostTree(const std::string& host) {
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return unlink(host.c_str()) == 0 || errno == ENOENT;
+  // A folder without owner permissions cannot be listed or emptied.
+  if ((st.st_mode & S_IRWXU) != S_IRWXU) chmod(host.c_str(), st.st_mode | S_IRWXU);
+  if (DIR* dir = opendir(host.c_str())) {
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+      const std::string_view name(entry->d_name);
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    closedir(dir);
+    for (const auto& name : names) RemoveHostTree(host + "/" + name);
+  }
+  return rmdir(host.c_str()) == 0 || errno == ENOENT;
+}
+
+}  // namespace
+
+uint32_t GetFileAttributes(std::string_view path) {
+  const std::string host = detail::HostOf(path);
+  struct stat linkStatus, target;
+  if (host.empty() || lstat(host.c_str(), &linkStatus) != 0) return kInvalidAttributes;
+  const bool isLink = S_ISLNK(linkStatus.st_mode);
+  if (isLink) {
+    if (stat(host.c_str(), &target) != 0) return kInvalidAttributes;  // dangling
+  } else {
+    target = linkStatus;
+  }
+  const uint32_t attributes = AttributesOf(target, isLink, BaseName(host));
+  return attributes == 0 ? kInvalidAttributes : attributes;
+}
+
+bool SetFileAttributes(std::string_view path, uint32_t attributes) {
+  const std::string host = detail::HostOf(path);
+  struct stat st;
+  if (!StatHost(host, st)) return false;
+  mode_t mode = st.st_mode & 07777;
+  if (attributes != kAttrNormal && (attributes & kAttrReadOnly)) mode &= ~mode_t(S_IWUSR);
+  else mode |= S_IWUSR;
+  return chmod(host.c_str(), mode) == 0;
+}
+
+bool FileExists(std::string_view path) {
+  struct stat st;
+  return StatHost(detail::HostOf(path), st) && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(std::string_view path) {
+  struct stat st;
+  return StatHost(detail::HostOf(path), st) && S_ISDIR(st.st_mode);
+}
+
+bool ListDirectory(std::string_view folder, std::vector<DirEntry>& entries) {
+  entries.clear();
+  const std::string host = detail::HostOf(folder);
+  if (host.empty()) return false;
+  DIR* dir = opendir(host.c_str());
+  if (dir == nullptr) return false;
+  const int dirFd = dirfd(dir);
+  while (const dirent* item = readdir(dir)) {
+    const std::string_view name(item->d_name);
+    if (name == "." || name == "..") continue;
+    struct stat linkStatus, target;
+    if (fstatat(dirFd, item->d_name, &linkStatus, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const bool isLink = S_ISLNK(linkStatus.st_mode);
+    if (isLink) {
+      if (fstatat(dirFd, item->d_name, &target, 0) != 0) continue;  // dangling link
+    } else {
+      target = linkStatus;
+    }
+    const uint32_t attributes = AttributesOf(target, isLink, name);
+    if (attributes == 0) continue;  // fifo, socket or device
+    DirEntry entry;
+    entry.name = std::string(name);
+    entry.attributes = attributes;
+    entry.lastWriteTime = detail::ToDayCount(target.st_mtim);
+    entry.size = S_ISREG(target.st_mode) ? uint64_t(target.st_size) : 0;
+    entries.push_back(std::move(entry));
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+bool DeleteFile(std::string_view path) {
+  const std::string host = detail::HostOf(path);
+  struct stat st;
+  if (!StatHost(host, st) || !S_ISREG(st.st_mode)) return false;
+  // A read-only file refuses deletion, as on the host the design targets.
+  if ((st.st_mode & S_IWUSR) == 0) return false;
+  return unlink(host.c_str()) == 0;
+}
+
+bool CreateDirectories(std::string_view path) {
+  std::string host = detail::HostOf(path);
+  if (host.empty()) return false;
+  for (size_t pos = 1; pos <= host.size(); ++pos) {
+    if (pos < host.size() && host[pos] != '/') continue;
+    const std::string prefix = host.substr(0, pos);
+    struct stat st;
+    if (stat(prefix.c_str(), &st) == 0) continue;
+    if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RemoveTree(std::string_view path) {
+  std::string host = detail::HostOf(path);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  if (host.empty() || host == "/") return false;
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) return false;
+  return RemoveHostTree(host);
+}
+
+// ---------------------------------------------------------------- File
+
+File::~File() { Close(); }
+
+std::unique_ptr<File> File::Open(std::string_view path, OpenMode mode) {
+  const int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
+  const int fd = OpenRegular(detail::HostOf(path), flags);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<File>(new File(fd));
+}
+
+std::unique_ptr<File> File::Create(std::string_view path) {
+  const std::string host = detail::HostOf(path);
+  if (host.empty()) return nullptr;
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0) {
+    // Only a writable regular file may be replaced (root could write to a
+    // read-only one; the design's host refuses).
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return nullptr;
+  }
+  const int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<File>(new File(fd));
+}
+
+size_t File::Read(void* buffer, size_t count) {
+  if (fd_ < 0) return 0;
+  auto* p = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const size_t chunk = std::min<size_t>(count - done, size_t(1) << 30);
+    const ssize_t n = ::read(fd_, p + done, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return done;
+}
+
+size_t File::Write(const void* buffer, size_t count) {
+  if (fd_ < 0) return 0;
+  const auto* p = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const size_t chunk = std::min<size_t>(count - done, size_t(1) << 30);
+    const ssize_t n = ::write(fd_, p + done, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return done;
+}
+
+int64_t File::Seek(int64_t offset) {
+  if (fd_ < 0 || offset < 0) return -1;
+  const off_t result = lseek(fd_, off_t(offset), SEEK_SET);
+  return result < 0 ? -1 : int64_t(result);
+}
+
+int64_t File::SeekEnd() {
+  if (fd_ < 0) return -1;
+  const off_t result = lseek(fd_, 0, SEEK_END);
+  return result < 0 ? -1 : int64_t(result);
+}
+
+int64_t File::SeekEnd32() {
+  const int64_t length = SeekEnd();
+  if (length < 0 || length > int64_t(0xFFFFFFFFu)) return -1;
+  // The position as a signed 32-bit number: 2 GiB and more come back negative.
+  return int64_t(int32_t(uint32_t(length)));
+}
+
+int64_t File::Position() {
+  if (fd_ < 0) return -1;
+  const off_t result = lseek(fd_, 0, SEEK_CUR);
+  return result < 0 ? -1 : int64_t(result);
+}
+
+void File::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+// ---------------------------------------------------------------- MappedFile
+
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) munmap(const_cast<uint8_t*>(data_), size_t(size_));
+}
+
+std::unique_ptr<MappedFile> MappedFile::Map(std::string_view path) {
+  const int fd = OpenRegular(detail::HostOf(path), O_RDONLY);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_size < 0 || uint64_t(st.st_size) > uint64_t(SIZE_MAX)) {
+    close(fd);
+    return nullptr;
+  }
+  std::unique_ptr<MappedFile> mapped(new MappedFile());
+  if (st.st_size > 0) {
+    void* data = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (data == MAP_FAILED) {
+      close(fd);
+      return nullptr;
+    }
+    mapped->data_ = static_cast<const uint8_t*>(data);
+    mapped->size_ = uint64_t(st.st_size);
+  }
+  close(fd);
+  return mapped;
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// Helpers shared by the platform sources only; nothing outside platform/
+// includes this header.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::detail {
+
+// Host path of a drive-form (or host-form) path; empty when no drive maps it.
+std::string HostOf(std::string_view path);
+// Day-count date-time of a host time stamp, in local time.
+double ToDayCount(const timespec& time);
+
+// Buffered reads from standard input shared by every reader of descriptor 0,
+// so that line reads and key reads never lose bytes to each other's buffers.
+// Returns the byte, or -1 at the end of input (or on an error).
+int StdinReadByte();
+// True when a byte can be read without blocking (buffered or ready on the
+// descriptor, waiting at most timeoutMs milliseconds).
+bool StdinByteReady(int timeoutMs);
+
+}  // namespace platform::detail
