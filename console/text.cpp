@@ -260,9 +260,11 @@ void WriteBytes(std::string_view bytes) {
     Device().Write(bytes);
 }
 
+// Both colours at once: one attribute change on the device.
 void SetColours(uint8_t foreground, uint8_t background) {
-  SetTextForeground(foreground);
-  SetTextBackground(background);
+  state.previousAttribute = state.attribute;
+  state.attribute = uint8_t(((background & 0x0F) << 4) | (foreground & 0x0F));
+  ApplyAttribute();
 }
 
 }  // namespace

@@ -76,20 +76,20 @@ std::vector<std::pair<std::string, std::string>> SnapshotTree(const std::string&
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
     std::string relative = fs::relative(e.path(), folder).string();
     if (e.is_directory()) entries.emplace_back(relative + "/", "");
-    else entries.emplace_back(relative, ReadHostFile(e.path().string()));
+    else entries.emplace_back(relative, ReadProgramFile(e.path().string()));
   }
   std::sort(entries.begin(), entries.end());
   return entries;
 }
 
-std::string ReadHostFile(const std::string& path) {
+std::string ReadProgramFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
 
-void WriteHostFile(const std::string& path, const std::string& content) {
+void WriteProgramFile(const std::string& path, const std::string& content) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << content;
 }

@@ -27,7 +27,7 @@ std::string BuiltProgram(const std::string& name);
 // folders appear with a trailing '/' and no content.
 std::vector<std::pair<std::string, std::string>> SnapshotTree(const std::string& folder);
 
-std::string ReadHostFile(const std::string& path);
-void WriteHostFile(const std::string& path, const std::string& content);
+std::string ReadProgramFile(const std::string& path);
+void WriteProgramFile(const std::string& path, const std::string& content);
 
 }  // namespace testsupport

@@ -1,0 +1,630 @@
+// Opening, validation, loading and extraction of archives.  Every archive
+// here is made by CreateArchive from a small generated tree; the damaged ones
+// are copies of such archives with bytes changed, cut or appended.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/cipher.h"
+#include "engine/creation.h"
+#include "engine/reader.h"
+#include "engine/sfx_modules.h"
+#include "engine/state.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/reader_archive_edit.h"
+#include "tests/support/temp_drive.h"
+
+namespace fs = std::filesystem;
+using namespace readertest;
+
+namespace {
+
+constexpr char kPassword[] = "correct horse";
+constexpr char kExtracted[] = "INFORMATION: Archive file extracted.";
+constexpr char kStructuresOnly[] = "INFORMATION(0): Success. (Test structures request only).";
+constexpr char kUnhandled[] =
+    "ERROR(99): Unhandled error occured. Please contact the author of the program.";
+constexpr uint32_t kBlock = 33554432;
+
+struct RecordingReporter : engine::EngineReporter {
+  int abortOnCall = 0;  // the IsAbortRequested call (from 1) that answers true
+  int abortCalls = 0;
+  std::vector<std::string> paths;
+  std::vector<uint64_t> indexes;
+  uint64_t count = 0;
+  int segments = 0, endFiles = 0;
+  bool IsAbortRequested() override { return ++abortCalls == abortOnCall; }
+  void BeginFile(const std::string& p, uint64_t i, uint64_t c) override {
+    paths.push_back(p);
+    indexes.push_back(i);
+    count = c;
+  }
+  void BeginSegment(uint32_t, uint32_t) override { ++segments; }
+  void EndFile(uint64_t, uint64_t) override { ++endFiles; }
+};
+
+struct Outcome {
+  uint8_t code = 255;
+  std::string message;
+  engine::ArchiveLocation location;
+};
+
+std::string PseudoRandom(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  for (char& c : s) {
+    seed = seed * 1103515245u + 12345u;
+    c = char(seed >> 16);
+  }
+  return s;
+}
+
+// Relative path -> content ("/" for folders) of everything below a host folder.
+std::map<std::string, std::string> Snapshot(const std::string& hostFolder) {
+  std::map<std::string, std::string> items;
+  for (const auto& e : fs::recursive_directory_iterator(hostFolder)) {
+    const std::string rel = fs::relative(e.path(), hostFolder).string();
+    if (e.is_directory()) {
+      items[rel] = "/";
+    } else {
+      std::ifstream in(e.path(), std::ios::binary);
+      items[rel] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+  return items;
+}
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (modulesSwapped_) engine::SFXModuleCollection = savedModules_;
+  }
+
+  // src: a.txt, b.bin, emptydir\, sub\c.txt, sub\empty.txt (files in that order).
+  void MakeTree() {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "alpha line " + std::to_string(i) + "\r\n";
+    drive.WriteFile("src/a.txt", text);
+    drive.WriteFile("src/b.bin", PseudoRandom(100000, 7));
+    drive.WriteFile("src/sub/c.txt", "charlie");
+    drive.WriteFile("src/sub/empty.txt", "");
+    drive.MakeDir("src/emptydir");
+  }
+
+  // Loads the module library: the one the build packed, else one packed here
+  // from the same stub images.
+  void LoadModules() {
+    savedModules_ = engine::SFXModuleCollection;
+    modulesSwapped_ = true;
+    engine::SFXModuleCollection.clear();
+    const std::string built = std::string(ZORBEX_BIN_DIR) + "/ZRBXSFXM.DAT";
+    const std::string local = drive.host() + "/ZRBXSFXM.DAT";
+    if (fs::exists(built)) {
+      fs::copy_file(built, local, fs::copy_options::overwrite_existing);
+    } else {
+      std::vector<std::pair<uint8_t, std::string>> modules;
+      for (int t = 1; t <= 4; ++t) modules.emplace_back(uint8_t(t), testsupport::StubImage(t));
+      const std::string library = testsupport::PackSFXLibrary(modules);
+      WriteHostFile(local, Bytes(library.begin(), library.end()));
+    }
+    ASSERT_EQ(engine::LoadSFXModules("C:\\ZRBXSFXM.DAT", engine::SFXModuleCollection), 0);
+  }
+
+  std::string Create(const std::string& name, bool absolute = false, uint8_t type = 0,
+                     const std::string& password = "", const std::string& source = "C:\\src") {
+    if (type != 0 && !modulesSwapped_) LoadModules();
+    engine::EngineReporter quiet;
+    const engine::CreateResult r = engine::CreateArchive(source, "C:\\" + name, true, absolute, type,
+                                                         !password.empty(), password, 1, 0, {}, quiet);
+    EXPECT_EQ(r.code, 0) << r.message;
+    return "C:\\" + name;
+  }
+
+  Outcome Run(engine::TExtractRequest request, const std::string& archive,
+              const std::string& destination = "C:\\out", bool overwrite = true, bool createFolders = true,
+              const std::string& password = "") {
+    Outcome o;
+    o.code = engine::ExtractArchive(request, archive, destination, overwrite, createFolders, password,
+                                    o.location, o.message, reporter);
+    return o;
+  }
+
+  Bytes Read(const std::string& drivePath) { return ReadHostFile(drive.Host(drivePath)); }
+  void Write(const std::string& drivePath, const Bytes& b) { WriteHostFile(drive.Host(drivePath), b); }
+
+  testsupport::TempDrive drive;
+  RecordingReporter reporter;
+
+ private:
+  engine::TSFXModuleCollection savedModules_;
+  bool modulesSwapped_ = false;
+};
+
+// ------------------------------------------------------------ round trips
+
+TEST_F(ReaderTest, RoundTripsRestoreTheTreeAndReportEveryFile) {
+  MakeTree();
+  struct Case {
+    const char* name;
+    uint8_t type;
+    bool absolute;
+    std::string password;
+    const char* destination;
+    const char* filePrefix;  // expected destination of the files of src
+  };
+  const Case cases[] = {
+      {"relative", 0, false, "", "C:\\out", "C:\\out\\src\\"},
+      {"trailing backslash", 0, false, "", "C:\\out\\", "C:\\out\\src\\"},
+      {"absolute", 0, true, "", "C:\\out", "C:\\out\\C\\src\\"},
+      {"absolute trailing backslash", 0, true, "", "C:\\out\\", "C:\\out\\C\\src\\"},
+      {"encrypted", 0, false, kPassword, "C:\\out", "C:\\out\\src\\"},
+      {"SFX 64-bit text, encrypted", 3, false, kPassword, "C:\\out\\", "C:\\out\\src\\"},
+      {"SFX 32-bit graphical, absolute", 2, true, "", "C:\\out", "C:\\out\\C\\src\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(drive.host() + "/out");
+    reporter = RecordingReporter();
+    const std::string archive = Create(c.type ? "a.exe" : "a.vyk", c.absolute, c.type, c.password);
+
+    Outcome o = Run(engine::erExtract, archive, c.destination, true, true, c.password);
+    ASSERT_EQ(o.code, 0) << o.message;
+    EXPECT_EQ(o.message, kExtracted);
+    const std::string prefix = c.filePrefix;
+    EXPECT_EQ(reporter.paths, (std::vector<std::string>{prefix + "a.txt", prefix + "b.bin",
+                                                        prefix + "sub\\c.txt", prefix + "sub\\empty.txt"}));
+    EXPECT_EQ(reporter.indexes, (std::vector<uint64_t>{0, 1, 2, 3}));
+    EXPECT_EQ(reporter.count, 4u);
+    EXPECT_EQ(reporter.segments, 3);  // the empty file has none
+    EXPECT_EQ(reporter.endFiles, 4);
+    EXPECT_EQ(Snapshot(drive.Host(prefix)), Snapshot(drive.host() + "/src"));
+
+    const Bytes bytes = Read(archive);
+    if (c.type) {
+      const size_t start = FindArchiveStart(bytes);
+      ASSERT_GT(start, 12u);
+      EXPECT_EQ(o.location.archiveKind, engine::akSFX);
+      EXPECT_EQ(o.location.stubLength, int64_t(start - 12));
+      EXPECT_EQ(o.location.archiveStart, int64_t(start));
+    } else {
+      EXPECT_EQ(o.location.archiveKind, engine::akDefault);
+      EXPECT_EQ(o.location.stubLength, -1);
+      EXPECT_EQ(o.location.archiveStart, -1);
+    }
+    EXPECT_EQ(o.location.endMarkLength, 12);
+
+    // Structures-only requests ignore destination, flags and password.
+    for (auto request : {engine::erTestStructures, engine::erLoadStructures}) {
+      o = Run(request, archive, engine::kPlaceholderDestination, false, false, "wrong password");
+      EXPECT_EQ(o.code, 0) << o.message;
+      EXPECT_EQ(o.message, kStructuresOnly);
+      EXPECT_EQ(engine::LoadedArchive.folders.size(), 3u);
+      ASSERT_EQ(engine::LoadedArchive.files.size(), 4u);
+      EXPECT_EQ(engine::LoadedArchive.files[1].FileNameW, u"b.bin");
+      EXPECT_EQ(engine::LoadedArchive.files[1].SizeOfFileBeforeCompression, 100000u);
+    }
+  }
+}
+
+TEST_F(ReaderTest, EmptyDestinationRestoresAbsoluteArchivesInPlaceOnly) {
+  MakeTree();
+  const std::string absolute = Create("abs.vyk", true);
+  const std::string relative = Create("rel.vyk", false);
+  fs::rename(drive.host() + "/src", drive.host() + "/original");
+
+  Outcome o = Run(engine::erExtract, relative, "");
+  EXPECT_EQ(o.code, 34);
+  EXPECT_EQ(o.message, "ERROR(34): Destination folder does not exist, unable to create structures.");
+  EXPECT_FALSE(drive.Exists("src"));
+
+  o = Run(engine::erExtract, absolute, "");
+  ASSERT_EQ(o.code, 0) << o.message;
+  EXPECT_EQ(reporter.paths.front(), "C:\\src\\a.txt");
+  EXPECT_EQ(Snapshot(drive.host() + "/src"), Snapshot(drive.host() + "/original"));
+}
+
+TEST_F(ReaderTest, FilesAtAndJustAboveTheSegmentSize) {
+  std::string data(size_t(kBlock) + 1, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char((i * 7 + i / 4096) % 251);
+  drive.WriteFile("big/exact.bin", data.substr(0, kBlock));
+  drive.WriteFile("big/plus1.bin", data);
+  const std::string archive = Create("big.vyk", false, 0, "", "C:\\big");
+
+  Outcome o = Run(engine::erExtract, archive);
+  ASSERT_EQ(o.code, 0) << o.message;
+  ASSERT_EQ(engine::LoadedArchive.files.size(), 2u);
+  EXPECT_EQ(engine::LoadedArchive.files[0].TotalCountOfDIV_MODElementsForFile, 1u);
+  EXPECT_EQ(engine::LoadedArchive.files[1].TotalCountOfDIV_MODElementsForFile, 2u);
+  EXPECT_EQ(reporter.segments, 3);
+  EXPECT_TRUE(drive.ReadFile("out/big/exact.bin") == data.substr(0, kBlock));
+  EXPECT_TRUE(drive.ReadFile("out/big/plus1.bin") == data);
+}
+
+TEST_F(ReaderTest, ArchiveOfEmptyFoldersCreatesThemWithoutFiles) {
+  drive.MakeDir("src/one/two");
+  drive.MakeDir("src/three");
+  const std::string archive = Create("empty.vyk");
+  Outcome o = Run(engine::erExtract, archive);
+  ASSERT_EQ(o.code, 0) << o.message;
+  EXPECT_EQ(o.message, kExtracted);
+  EXPECT_TRUE(reporter.paths.empty());
+  EXPECT_EQ(reporter.abortCalls, 0);
+  EXPECT_TRUE(fs::is_directory(drive.host() + "/out/src/one/two"));
+  EXPECT_TRUE(fs::is_directory(drive.host() + "/out/src/three"));
+}
+
+// ------------------------------------------------------------ damaged archives
+
+struct DamageCase {
+  const char* name;
+  bool sfx;
+  std::function<void(Bytes& file, size_t start)> damage;
+  uint8_t code;
+  std::string message;
+};
+
+void PatchHeader64(Bytes& b, size_t start, size_t field, uint64_t value) {
+  SetLE64(b, start + field, value);
+  FixHeaderCRC(b, start);
+}
+void EditRecords(Bytes& b, size_t start, const std::function<void(ArchiveImage&)>& edit) {
+  ArchiveImage image = Decompose(b, start);
+  edit(image);
+  b = Compose(image);
+}
+
+TEST_F(ReaderTest, DamagedArchivesGiveTheirNumberedMessage) {
+  MakeTree();
+  const Bytes plain = Read(Create("a.vyk"));
+  const Bytes sfx = Read(Create("a.exe", false, 3));
+  const size_t sfxStart = FindArchiveStart(sfx);
+  ASSERT_GT(sfxStart, 0u);
+
+  auto dir = [](const Bytes& b, size_t s) { return FindRegions(b, s).directoryStart; };
+  auto files = [](const Bytes& b, size_t s) { return FindRegions(b, s).fileStart; };
+  auto size = [](const Bytes& b, size_t s) { return GetLE64(b, s + 14); };
+  const std::string corruptedDefault = "ERROR(14): File is corrupted (*.VYK).";
+  const std::string notArchive = "ERROR(7): File is not *.VYK or *.VYK SFX file.";
+
+  const DamageCase cases[] = {
+      {"recomposed unchanged", false, [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage&) {}); },
+       0, kStructuresOnly},
+      {"empty file", false, [](Bytes& b, size_t) { b.clear(); }, 4, "ERROR(4): File is not supported."},
+      {"4-byte signature", false, [](Bytes& b, size_t) { b.resize(4); }, 4, "ERROR(4): File is not supported."},
+      {"5 bytes VYK!x", false, [](Bytes& b, size_t) { b = {'V', 'Y', 'K', '!', 'x'}; },
+       11, "ERROR(11): Error reading header information."},
+      {"text file", false, [](Bytes& b, size_t) { b.assign(300, 'x'); }, 7, notArchive},
+      {"plain executable", true, [](Bytes& b, size_t s) { b.resize(s - 12); }, 7, notArchive},
+      {"stub without end mark", true, [](Bytes& b, size_t s) { b[s - 1] = '?'; }, 7, notArchive},
+      {"appended byte", false, [](Bytes& b, size_t) { b.push_back(0); }, 14, corruptedDefault},
+      {"appended byte SFX", true, [](Bytes& b, size_t) { b.push_back(0); },
+       13, "ERROR(13): File is corrupted (*.VYK SFX)."},
+      {"cut by one byte", false, [](Bytes& b, size_t) { b.pop_back(); }, 14, corruptedDefault},
+      {"header byte", false, [](Bytes& b, size_t s) { b[s + 6] ^= 1; }, 15, "ERROR(15): Data checksum mismatch."},
+      {"header byte SFX", true, [](Bytes& b, size_t s) { b[s + 30] ^= 1; }, 15, "ERROR(15): Data checksum mismatch."},
+      {"directory offset past the end", false,
+       [&](Bytes& b, size_t s) { PatchHeader64(b, s, kDirectoryLocator, size(b, s)); },
+       17, "ERROR(17): File is corrupted (*.VYK)."},
+      {"directory offset past the end SFX", true,
+       [&](Bytes& b, size_t s) { PatchHeader64(b, s, kDirectoryLocator, size(b, s)); },
+       16, "ERROR(16): File is corrupted (*.VYK SFX)."},
+      {"directory block count wraps the bounds sum", false,
+       [](Bytes& b, size_t s) { PatchHeader64(b, s, kDirectoryLocator + kLocBlockCount, uint64_t(1) << 62); },
+       17, "ERROR(17): File is corrupted (*.VYK)."},
+      {"directory block count 0", false,
+       [](Bytes& b, size_t s) { PatchHeader64(b, s, kDirectoryLocator + kLocBlockCount, 0); },
+       20, "ERROR(20): Directory structure descriptor does not exist."},
+      {"directory descriptor", false, [&](Bytes& b, size_t s) { b[dir(b, s) + 8] ^= 1; },
+       23, "ERROR(23): Data hash mismatch (directory structure partial record)."},
+      {"directory stored length beyond the file", false,
+       [&](Bytes& b, size_t s) { SetLE32(b, dir(b, s) + 4, 0x7FFFFFF0); FixDescriptorDigest(b, dir(b, s)); },
+       25, "ERROR(25): Error reading data from file."},
+      {"directory stored byte", false, [&](Bytes& b, size_t s) { b[dir(b, s) + 25] ^= 1; },
+       26, "ERROR(26): Data hash mismatch (packed content)."},
+      {"directory block longer than 32 MiB", false,
+       [&](Bytes& b, size_t s) { SetLE32(b, dir(b, s), kBlock + 1); FixDescriptorDigest(b, dir(b, s)); },
+       27, "ERROR(27): Unable to extract data."},
+      {"directory inflated checksum", false,
+       [&](Bytes& b, size_t s) { SetLE32(b, dir(b, s) + 8, GetLE32(b, dir(b, s) + 8) + 1); FixDescriptorDigest(b, dir(b, s)); },
+       28, "ERROR(28): Data hash mismatch (normal content)."},
+      {"file offset past the end", false,
+       [&](Bytes& b, size_t s) { PatchHeader64(b, s, kFileLocator, size(b, s)); },
+       32, "ERROR(32): File is corrupted (*.VYK)."},
+      {"file offset past the end SFX", true,
+       [&](Bytes& b, size_t s) { PatchHeader64(b, s, kFileLocator, size(b, s)); },
+       30, "ERROR(30): File is corrupted (*.VYK SFX)."},
+      {"file block count 0", false,
+       [](Bytes& b, size_t s) { PatchHeader64(b, s, kFileLocator + kLocBlockCount, 0); },
+       34, "ERROR(34): Files structure descriptor does not exist."},
+      {"file descriptor", false, [&](Bytes& b, size_t s) { b[files(b, s) + 3] ^= 1; },
+       37, "ERROR(37): Data hash mismatch (file structure partial record)."},
+      {"file stored length beyond the file", true,
+       [&](Bytes& b, size_t s) { SetLE32(b, files(b, s) + 4, 0x7FFFFFF0); FixDescriptorDigest(b, files(b, s)); },
+       39, "ERROR(39): Error reading data from file."},
+      {"file stored byte", false, [&](Bytes& b, size_t s) { b[files(b, s) + 30] ^= 1; },
+       40, "ERROR(40): Data hash mismatch (packed content)."},
+      {"file block longer than 32 MiB", false,
+       [&](Bytes& b, size_t s) { SetLE32(b, files(b, s), kBlock + 1); FixDescriptorDigest(b, files(b, s)); },
+       41, "ERROR(41): Unable to extract data (files structure)."},
+      {"file inflated checksum", true,
+       [&](Bytes& b, size_t s) { SetLE32(b, files(b, s) + 8, GetLE32(b, files(b, s) + 8) ^ 1); FixDescriptorDigest(b, files(b, s)); },
+       42, "ERROR(42): Data hash mismatch (normal content)."},
+      {"directory element count huge", false,
+       [](Bytes& b, size_t s) { PatchHeader64(b, s, kDirectoryLocator + kLocElementCount, uint64_t(1) << 60); },
+       55, "ERROR(55): Directory structure records are damaged."},
+      {"directory records left over", false,
+       [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage& i) { i.folderCount -= 1; }); },
+       55, "ERROR(55): Directory structure records are damaged."},
+      {"directory record cut short", false,
+       [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage& i) { i.folderCount += 1; i.folderExtra = {3, 0}; }); },
+       55, "ERROR(55): Directory structure records are damaged."},
+      {"directory length disagrees with its locator", false,
+       [&](Bytes& b, size_t s) {
+         PatchHeader64(b, s, kDirectoryLocator + kLocSizeNotCompressed, GetLE64(b, s + kDirectoryLocator + 8) + 1);
+       },
+       55, "ERROR(55): Directory structure records are damaged."},
+      {"file element count one too many", false,
+       [](Bytes& b, size_t s) { PatchHeader64(b, s, kFileLocator + kLocElementCount, 5); },
+       56, "ERROR(56): Files structure records are damaged."},
+      {"file element count huge", true,
+       [](Bytes& b, size_t s) { PatchHeader64(b, s, kFileLocator + kLocElementCount, ~uint64_t(0)); },
+       56, "ERROR(56): Files structure records are damaged."},
+      {"file bytes left over", false,
+       [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage& i) { i.fileExtra = {0}; }); },
+       56, "ERROR(56): Files structure records are damaged."},
+      {"DirectoryIndex names no folder", false,
+       [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage& i) { i.files[2].directoryIndex = i.folders.size(); }); },
+       56, "ERROR(56): Files structure records are damaged."},
+      {"segment lengths disagree with the file length", false,
+       [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage& i) { i.files[0].sizeBefore += 1; }); },
+       56, "ERROR(56): Files structure records are damaged."},
+      {"stored lengths disagree with the stored size", true,
+       [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage& i) { i.files[1].sizeAfter -= 1; }); },
+       56, "ERROR(56): Files structure records are damaged."},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes b = c.sfx ? sfx : plain;
+    c.damage(b, c.sfx ? sfxStart : 0);
+    const std::string path = c.sfx ? "C:\\damaged.exe" : "C:\\damaged.vyk";
+    Write(path, b);
+    for (auto request : {engine::erTestStructures, engine::erExtract}) {
+      const Outcome o = Run(request, path);
+      EXPECT_EQ(o.code, c.code) << o.message;
+      EXPECT_EQ(o.message, c.code == 0 && request == engine::erExtract ? kExtracted : c.message);
+    }
+    if (c.code != 0) {
+      EXPECT_FALSE(drive.Exists("out")) << "nothing is written for a damaged archive";
+    }
+    fs::remove_all(drive.host() + "/out");
+  }
+
+  const Outcome missing = Run(engine::erTestStructures, "C:\\missing.vyk");
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.message, "ERROR(1): File not found.");
+  EXPECT_EQ(missing.location.archiveKind, engine::akUnrecognised);
+  EXPECT_EQ(missing.location.stubLength, -1);
+  EXPECT_EQ(missing.location.archiveStart, -1);
+}
+
+// Damage to file data is found only by extraction, file by file.
+TEST_F(ReaderTest, DamagedFileDataStopsAtTheDamagedFile) {
+  MakeTree();
+  const Bytes plain = Read(Create("a.vyk"));
+  const Bytes secret = Read(Create("s.vyk", false, 0, kPassword));
+  const std::string text = drive.ReadFile("src/a.txt");
+
+  struct Case {
+    const char* name;
+    const Bytes* base;
+    std::function<void(Bytes&)> damage;
+    std::string password;
+    uint8_t code;
+    std::string message;
+  };
+  // The second file's data begin behind the first file's stored bytes.
+  auto secondFile = [&](const Bytes& b) {
+    ArchiveImage image = Decompose(b, 0);
+    return FindRegions(b, 0).dataStart + image.files[0].sizeAfter;
+  };
+  const Case cases[] = {
+      {"stored byte", &plain, [&](Bytes& b) { b[secondFile(b) + 40] ^= 0x10; }, "", 50,
+       "ERROR(50): Data checksum mismatch."},
+      {"encrypted byte", &secret, [&](Bytes& b) { b[secondFile(b) + 40] ^= 0x10; }, kPassword, 46,
+       "ERROR(46): Data checksum mismatch."},
+      {"stored length beyond the file data", &plain,
+       [&](Bytes& b) {
+         EditRecords(b, 0, [](ArchiveImage& i) {
+           i.files[1].segments[0][1] = 0x7FFFFFF0;
+           i.files[1].sizeAfter = 0x7FFFFFF0;
+         });
+       },
+       "", 45, "ERROR(45): Error reading data from file."},
+      {"segment longer than 32 MiB", &plain,
+       [&](Bytes& b) {
+         EditRecords(b, 0, [](ArchiveImage& i) {
+           i.files[1].segments[0][0] = kBlock + 1;
+           i.files[1].sizeBefore = kBlock + 1;
+         });
+       },
+       "", 51, "ERROR(51): Unable to extract data."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(drive.host() + "/out");
+    Bytes b = *c.base;
+    c.damage(b);
+    Write("C:\\damaged.vyk", b);
+    EXPECT_EQ(Run(engine::erTestStructures, "C:\\damaged.vyk").code, 0);
+    const Outcome o = Run(engine::erExtract, "C:\\damaged.vyk", "C:\\out", true, true, c.password);
+    EXPECT_EQ(o.code, c.code) << o.message;
+    EXPECT_EQ(o.message, c.message);
+    EXPECT_EQ(drive.ReadFile("out/src/a.txt"), text);
+    EXPECT_TRUE(drive.Exists("out/src/b.bin"));
+    EXPECT_FALSE(drive.Exists("out/src/sub/c.txt"));
+  }
+}
+
+TEST_F(ReaderTest, WrongOrMissingPasswords) {
+  MakeTree();
+  const std::string archive = Create("s.vyk", false, 0, kPassword);
+
+  Outcome o = Run(engine::erExtract, archive, "C:\\out", true, true, "wrong password");
+  EXPECT_EQ(o.code, 49);
+  EXPECT_EQ(o.message, "ERROR(49): Data checksum mismatch.");
+  ASSERT_TRUE(drive.Exists("out/src/a.txt"));
+  EXPECT_EQ(drive.ReadFile("out/src/a.txt"), "");
+  EXPECT_FALSE(drive.Exists("out/src/b.bin"));
+
+  o = Outcome();
+  EXPECT_THROW(engine::ExtractArchive(engine::erExtract, archive, "C:\\out", true, true, "", o.location,
+                                      o.message, reporter),
+               engine::ECipher);
+  EXPECT_EQ(o.message, kUnhandled);
+  // The archive and the destination file were closed: both can be replaced.
+  EXPECT_EQ(Run(engine::erExtract, archive, "C:\\out", true, true, kPassword).code, 0);
+  EXPECT_EQ(Snapshot(drive.host() + "/out/src"), Snapshot(drive.host() + "/src"));
+}
+
+// ------------------------------------------------------------ unsafe paths
+
+TEST_F(ReaderTest, PathsLeavingTheDestinationAreRefusedBeforeAnythingIsWritten) {
+  MakeTree();
+  const Bytes relative = Read(Create("r.vyk"));
+  const Bytes absolute = Read(Create("a.vyk", true));
+  struct Case {
+    const char* name;
+    bool absolute;
+    std::function<void(ArchiveImage&)> edit;
+    std::string shown;  // the refused destination path; empty: extraction succeeds
+    const char* lands;  // for safe cases, a file that must exist below out/
+  };
+  const Case cases[] = {
+      {"parent folder", false, [](ArchiveImage& i) { i.folders[0].path = u"\\..\\evil\\"; },
+       "C:\\out\\..\\evil\\", nullptr},
+      {"parent deeper down", false, [](ArchiveImage& i) { i.folders[2].path = u"\\src\\..\\..\\..\\x\\"; },
+       "C:\\out\\src\\..\\..\\..\\x\\", nullptr},
+      {"parent behind slashes", false, [](ArchiveImage& i) { i.folders[2].path = u"\\src/../../x\\"; },
+       "C:\\out\\src/../../x\\", nullptr},
+      {"network path", false, [](ArchiveImage& i) { i.folders[0].path = u"\\\\server\\share\\"; },
+       "C:\\out\\server\\share\\", nullptr},
+      {"drive form in a relative archive", false, [](ArchiveImage& i) { i.folders[0].path = u"D:\\x\\"; },
+       "C:\\outD:\\x\\", nullptr},
+      {"NUL inside a name", false, [](ArchiveImage& i) { i.folders[0].path = std::u16string(u"\\..\0x\\", 6); },
+       std::string("C:\\out\\..\0x\\", 12), nullptr},
+      {"absolute parent", true, [](ArchiveImage& i) { i.folders[1].path = u"C:\\src\\..\\..\\x\\"; },
+       "C:\\outC:\\src\\..\\..\\x\\", nullptr},
+      {"file name ..", false, [](ArchiveImage& i) { i.files[0].name = u".."; }, "C:\\out\\src\\..", nullptr},
+      {"file name with backslash", false, [](ArchiveImage& i) { i.files[1].name = u"..\\x"; },
+       "C:\\out\\src\\..\\x", nullptr},
+      {"file name with slash", false, [](ArchiveImage& i) { i.files[1].name = u"a/b"; }, "C:\\out\\src\\a/b", nullptr},
+      {"file name with colon", false, [](ArchiveImage& i) { i.files[3].name = u"x:y"; },
+       "C:\\out\\src\\sub\\x:y", nullptr},
+      {"file name .", false, [](ArchiveImage& i) { i.files[3].name = u"."; }, "C:\\out\\src\\sub\\.", nullptr},
+      // Harmless forms extract below the destination.
+      {"dot element", false, [](ArchiveImage& i) { i.folders[0].path = u"\\.\\src\\"; }, "", "src/a.txt"},
+      {"no leading backslash", false, [](ArchiveImage& i) { i.folders[0].path = u"top\\"; }, "", "top/a.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(drive.host() + "/out");
+    fs::remove_all(drive.host() + "/evil");
+    Bytes b = c.absolute ? absolute : relative;
+    EditRecords(b, 0, c.edit);
+    Write("C:\\unsafe.vyk", b);
+    EXPECT_EQ(Run(engine::erTestStructures, "C:\\unsafe.vyk").code, 0);
+    const Outcome o = Run(engine::erExtract, "C:\\unsafe.vyk");
+    if (c.shown.empty()) {
+      EXPECT_EQ(o.code, 0) << o.message;
+      EXPECT_TRUE(drive.Exists(std::string("out/") + c.lands));
+    } else {
+      EXPECT_EQ(o.code, 54);
+      EXPECT_EQ(o.message, "ERROR(54): Unsafe path in archive, refused (\"" + c.shown + "\").");
+      EXPECT_FALSE(drive.Exists("out"));
+      EXPECT_FALSE(drive.Exists("evil"));
+      EXPECT_FALSE(drive.Exists("x"));
+    }
+  }
+}
+
+// ------------------------------------------------------------ destination rules
+
+TEST_F(ReaderTest, AbortBeforeTheThirdFileLeavesTwoFiles) {
+  MakeTree();
+  const std::string archive = Create("a.vyk");
+  reporter.abortOnCall = 3;
+  Outcome o = Run(engine::erExtract, archive);
+  EXPECT_EQ(o.code, 39);
+  EXPECT_EQ(o.message, "INFORMATION: Operation aborted by user.");
+  EXPECT_EQ(reporter.endFiles, 2);
+  EXPECT_EQ(drive.ReadFile("out/src/b.bin"), drive.ReadFile("src/b.bin"));
+  EXPECT_FALSE(drive.Exists("out/src/sub/c.txt"));
+  size_t files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(drive.host() + "/out")) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u);
+
+  // The abort flag does not outlive the call.
+  reporter = RecordingReporter();
+  EXPECT_EQ(Run(engine::erExtract, archive).code, 0);
+}
+
+TEST_F(ReaderTest, ExistingFilesAndMissingFolders) {
+  MakeTree();
+  const std::string archive = Create("a.vyk");
+  const std::string text = drive.ReadFile("src/a.txt");
+
+  // Without overwrite an existing file stops the extraction untouched.
+  drive.WriteFile("out/src/b.bin", "old");
+  Outcome o = Run(engine::erExtract, archive, "C:\\out", false, true);
+  EXPECT_EQ(o.code, 41);
+  EXPECT_EQ(o.message, "ERROR(41): Destination file already exists, not allowed to delete/overwrite it.");
+  EXPECT_EQ(drive.ReadFile("out/src/a.txt"), text);
+  EXPECT_EQ(drive.ReadFile("out/src/b.bin"), "old");
+
+  // With overwrite a read-only file still cannot be replaced.
+  fs::permissions(drive.host() + "/out/src/b.bin", fs::perms::owner_write, fs::perm_options::remove);
+  o = Run(engine::erExtract, archive, "C:\\out", true, true);
+  EXPECT_EQ(o.code, 40);
+  EXPECT_EQ(o.message, "ERROR(40): Destination file already exists, unable to delete/overwrite it.");
+  EXPECT_EQ(drive.ReadFile("out/src/b.bin"), "old");
+  fs::permissions(drive.host() + "/out/src/b.bin", fs::perms::owner_write, fs::perm_options::add);
+
+  // Folders are created only when allowed.
+  o = Run(engine::erExtract, archive, "C:\\missing", true, false);
+  EXPECT_EQ(o.code, 35);
+  EXPECT_EQ(o.message, "ERROR(35): Destination folder does not exist, not allowed to create structures.");
+  EXPECT_FALSE(drive.Exists("missing"));
+  drive.MakeDir("bare");
+  o = Run(engine::erExtract, archive, "C:\\bare", true, false);
+  EXPECT_EQ(o.code, 37);
+  EXPECT_EQ(o.message, "ERROR(37): Destination folder does not exist, not allowed to create structures.");
+  // out holds every stored folder already (emptydir is the one still missing).
+  drive.MakeDir("out/src/emptydir");
+  o = Run(engine::erExtract, archive, "C:\\out\\", true, false);
+  EXPECT_EQ(o.code, 0) << o.message;
+  EXPECT_EQ(Snapshot(drive.host() + "/out/src"), Snapshot(drive.host() + "/src"));
+
+  // A destination that cannot be created (a file is in the way).
+  drive.WriteFile("blocked", "x");
+  o = Run(engine::erExtract, archive, "C:\\blocked\\out", true, true);
+  EXPECT_EQ(o.code, 34);
+  EXPECT_EQ(o.message, "ERROR(34): Destination folder does not exist, unable to create structures.");
+  // A stored folder that cannot be created.
+  drive.WriteFile("out2/src", "x");
+  o = Run(engine::erExtract, archive, "C:\\out2", true, true);
+  EXPECT_EQ(o.code, 36);
+  EXPECT_EQ(o.message, "ERROR(36): Destination folder does not exist, unable to create structures.");
+  // A file whose place is taken by a folder.
+  drive.MakeDir("out3/src/a.txt");
+  o = Run(engine::erExtract, archive, "C:\\out3", true, true);
+  EXPECT_EQ(o.code, 42);
+  EXPECT_EQ(o.message, "ERROR(42): Unable to create destination file.");
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// INI file reading rules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/support/temp_drive.h"
+
+namespace {
+
+TEST(PlatformProfile, ReadStringRules) {
+  testsupport::TempDrive drive;
+  drive.WriteFile("p.ini",
+                  "\xEF\xBB\xBF"
+                  "top=ignored\r\n"
+                  "[Windows]\r\n"
+                  "Path =  C:\\Data  \r\n"
+                  "path=second\r\n"
+                  ";Comment=x\r\n"
+                  "\tTabbed\t=\tvalue with  inner  spaces\t\n"
+                  "Empty=\n"
+                  "Quoted=\"  spaced  \"\n"
+                  "Single=' x '\n"
+                  "Unbalanced=\"x'\n"
+                  "NoEquals\n"
+                  "Long=" + std::string(3000, 'a') + "\n"
+                  "[ other ]\n"
+                  "Path=other\n"
+                  "[WINDOWS]\n"
+                  "Late=yes\n");
+  const auto profile = platform::ProfileFile::Load("C:\\p.ini");
+  ASSERT_TRUE(profile.has_value());
+  const struct {
+    const char* section;
+    const char* key;
+    std::string expected;
+  } cases[] = {
+      {"windows", "PATH", "C:\\Data"},  // case-insensitive, trimmed, first occurrence wins
+      {"Windows", "Comment", "<default>"},
+      {";Comment", "x", "<default>"},
+      {"Windows", "Tabbed", "value with  inner  spaces"},
+      {"Windows", "Empty", ""},
+      {"Windows", "Quoted", "  spaced  "},
+      {"Windows", "Single", " x "},
+      {"Windows", "Unbalanced", "\"x'"},
+      {"Windows", "NoEquals", "<default>"},
+      {"Windows", "Long", std::string(2047, 'a')},
+      {"Other", "path", "other"},
+      {"Windows", "Late", "yes"},  // a section may come back
+      {"Missing", "Path", "<default>"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(profile->ReadString(c.section, c.key, "<default>"), c.expected) << c.section << "/" << c.key;
+
+  // Host-form paths load too; a missing file does not.
+  EXPECT_TRUE(platform::ProfileFile::Load(drive.host() + "/p.ini").has_value());
+  EXPECT_FALSE(platform::ProfileFile::Load("C:\\missing.ini").has_value());
+}
+
+TEST(PlatformProfile, ReadIntegerRules) {
+  testsupport::TempDrive drive;
+  const struct {
+    const char* text;
+    int64_t expected;  // -99 is the default
+  } cases[] = {
+      {"42", 42},         {"-17", -17},  {"+5", 5},       {"0x1F", 31},      {"0X1f", 31},
+      {"$FF", 255},       {"-$10", -16}, {"", -99},       {"12abc", -99},    {"abc", -99},
+      {"0x", -99},        {"$", -99},    {"1 2", -99},    {"3.5", -99},      {"  7  ", 7},
+      {"99999999999999999999", -99},     {"-9223372036854775808", INT64_MIN},
+  };
+  std::string content = "[S]\n";
+  for (size_t i = 0; i < std::size(cases); ++i) content += "k" + std::to_string(i) + "=" + cases[i].text + "\n";
+  drive.WriteFile("n.ini", content);
+  const auto profile = platform::ProfileFile::Load("C:\\n.ini");
+  ASSERT_TRUE(profile.has_value());
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(profile->ReadInteger("s", "K" + std::to_string(i), -99), cases[i].expected) << cases[i].text;
+  EXPECT_EQ(profile->ReadInteger("S", "missing", 7), 7);
+}
+
+}  // namespace
