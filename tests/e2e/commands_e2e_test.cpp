@@ -339,6 +339,11 @@ TEST_P(CommandsE2E, FindMatchesWholeNamesIgnoringCase) {
                            "\nSearching for \"*.txt\" - Not found.\n"
                            "\nTotal 2 files found matching search criteria.\n");
   EXPECT_EQ(run.exitCode, 0);
+
+  ProgramRun none = Run({archive, "\"\"", "/f", "/ini-"});
+  EXPECT_EQ(Body(none), "\nFinding file(s) in \"" + archive +
+                            "\" archive file:\nERROR: No file(s) specified to find inside archive file.\n");
+  EXPECT_EQ(none.exitCode, 1);
 }
 
 TEST_P(CommandsE2E, PredictSizeUnits) {
