@@ -386,6 +386,11 @@ void SetConsoleSize(int columns, int rows) {
 
 // ---------------------------------------------------------------- keys
 
+namespace {
+// Set once a key read has met the end of the input (a pipe or a script).
+bool inputEnded = false;
+}  // namespace
+
 uint8_t ReadConsoleKey() {
   if (state.pendingKey != 0) {
     const uint8_t key = uint8_t(state.pendingKey);
@@ -396,21 +401,27 @@ uint8_t ReadConsoleKey() {
   device.SetRawInput(true);
   uint8_t result = 27;  // the end of input answers Esc, so a piped run cannot wait forever
   platform::InputEvent event;
+  bool gotKey = false;
   while (device.ReadInput(event)) {
     if (!event.isKey || !event.keyDown) continue;
     if (event.character != 0) {
       result = uint8_t(event.character & 0xFF);
+      gotKey = true;
       break;
     }
     const uint16_t code = LookUpKey(event);
     if (code == kNone || code < 256) continue;
     state.pendingKey = uint16_t(code & 0xFF);
     result = 0;
+    gotKey = true;
     break;
   }
+  if (!gotKey) inputEnded = true;
   device.SetRawInput(false);
   return result;
 }
+
+bool ConsoleInputEnded() { return inputEnded; }
 
 bool IsKeyWaiting() {
   if (!state.hasScreen) return false;

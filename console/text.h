@@ -36,6 +36,9 @@ void MoveCursorInWindow(int column, int row);
 // Waits for a key; 0 announces a special key whose code the next call returns.
 uint8_t ReadConsoleKey();
 bool IsKeyWaiting();
+// True once a key read has found the input at its end (ReadConsoleKey then
+// answers Esc), so interactive loops can stop instead of spinning.
+bool ConsoleInputEnded();
 void WriteMarkedText(uint8_t normalForeground, uint8_t normalBackground, uint8_t markedForeground,
                      uint8_t markedBackground, char marker, std::string_view text);
 inline void WriteMarkedText(const TextStyle& s, std::string_view text) {

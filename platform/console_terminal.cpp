@@ -431,10 +431,15 @@ class TerminalConsole : public ConsoleDevice {
   // Reads until at least one event is decoded or the input ends.
   void ReadEvents() {
     while (events_.empty()) {
+      // A lone ESC (or an unfinished sequence) with nothing following within
+      // a moment is the Esc key.
+      if (!bytes_.empty() && !detail::StdinByteReady(30)) {
+        Decode(true);
+        continue;
+      }
       const int b = detail::StdinReadByte();
       if (b < 0) {
         Decode(true);
-        bytes_.clear();
         return;
       }
       bytes_.push_back(char(b));
@@ -444,9 +449,6 @@ class TerminalConsole : public ConsoleDevice {
         bytes_.push_back(char(more));
       }
       Decode(false);
-      // A lone ESC (or an unfinished sequence) with nothing following within
-      // a moment is the Esc key.
-      if (events_.empty() && !bytes_.empty() && !detail::StdinByteReady(30)) Decode(true);
     }
   }
 

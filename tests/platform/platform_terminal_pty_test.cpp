@@ -105,9 +105,8 @@ TEST(PlatformTerminalPty, RawKeysAreDecoded) {
         console.Write(report + "|");
       },
       "q\x1b[1;5A\x03\x1b");
-  const size_t start = text.rfind('|', text.size() - 2);
-  ASSERT_NE(start, std::string::npos) << testing::PrintToString(text);
-  EXPECT_EQ(text.substr(start), "|81/113/0;38/0/8;67/3/8;27/27/0;|") << testing::PrintToString(text);
+  EXPECT_NE(text.find("<ready>|81/113/0;38/0/8;67/3/8;27/27/0;|"), std::string::npos)
+      << testing::PrintToString(text);
 }
 
 }  // namespace
