@@ -186,8 +186,20 @@ void WindowLineFeed() {
   }
 }
 
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Columns the bytes take: a UTF-8 character is one column however many bytes
+// it has.
+int ColumnsOf(std::string_view bytes) {
+  int columns = 0;
+  for (char c : bytes) columns += !IsContinuationByte(c);
+  return columns;
+}
+
 // Writes bytes inside the text window: wrapping at its right edge, line feeds
-// and scrolling within its rows only.
+// and scrolling within its rows only.  Columns are counted per character: the
+// continuation bytes of a UTF-8 character use no column of their own, and a
+// wrap waits until the character is complete.
 void WindowWrite(std::string_view bytes) {
   platform::ConsoleDevice& device = Device();
   std::string line;
@@ -204,19 +216,21 @@ void WindowWrite(std::string_view bytes) {
     line.clear();
   };
 
-  for (const char c : bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
     switch (static_cast<unsigned char>(c)) {
       case 7:
         device.Beep(800, 200);
         continue;
       case 8:
         if (!line.empty()) {
+          while (line.size() > 1 && IsContinuationByte(line.back())) line.pop_back();
           line.pop_back();
           ++freeColumns;
         }
         continue;
       case 9: {
-        int spaces = 8 - int(line.size() % 8);
+        int spaces = 8 - ColumnsOf(line) % 8;
         if (spaces > freeColumns) spaces = freeColumns;
         if (spaces > 0) {
           line.append(size_t(spaces), ' ');
@@ -238,10 +252,10 @@ void WindowWrite(std::string_view bytes) {
       }
       default:
         line.push_back(c);
-        --freeColumns;
+        if (!IsContinuationByte(c)) --freeColumns;
         break;
     }
-    if (freeColumns <= 0) {
+    if (freeColumns <= 0 && !(i + 1 < bytes.size() && IsContinuationByte(bytes[i + 1]))) {
       writeLine();
       // A window that reaches the screen's right edge has been wrapped by the
       // console itself.

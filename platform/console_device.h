@@ -95,8 +95,9 @@ ConsoleDevice& Console();
 void SetConsole(ConsoleDevice* device);
 
 struct Cell {
-  char character = ' ';
+  char character = ' ';  // the byte, or the lead byte of a multi-byte character
   uint8_t attribute = 7;
+  std::string sequence{};  // the whole UTF-8 sequence of a multi-byte character, else empty
 };
 
 // A console in memory: a grid of cells and a queue of scripted events.
@@ -141,6 +142,11 @@ class MemoryConsole : public ConsoleDevice {
  private:
   void PutChar(char c);
   void LineFeed();
+  // A multi-byte UTF-8 character takes one cell: its continuation bytes join
+  // the cell of its lead byte and the wrap at the right edge waits for them.
+  size_t sequenceCell_ = 0;
+  int sequenceRemaining_ = 0;
+  bool wrapAfterSequence_ = false;
   int16_t columns_, rows_;
   int16_t maxColumns_ = 200, maxRows_ = 9999;
   int16_t windowColumns_, windowRows_;

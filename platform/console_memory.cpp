@@ -34,6 +34,8 @@ void MemoryConsole::SetTextAttribute(uint8_t attribute) { attribute_ = attribute
 void MemoryConsole::SetCursorPosition(int16_t x, int16_t y) {
   // A position outside the buffer is refused and changes nothing.
   if (x < 0 || y < 0 || x >= columns_ || y >= rows_) return;
+  sequenceRemaining_ = 0;
+  wrapAfterSequence_ = false;
   cursorX_ = x;
   cursorY_ = y;
 }
@@ -46,10 +48,27 @@ void MemoryConsole::LineFeed() {
   }
   // The whole buffer moves up one row; the new bottom row is blank.
   std::move(cells_.begin() + columns_, cells_.end(), cells_.begin());
-  std::fill(cells_.end() - columns_, cells_.end(), Cell{' ', attribute_});
+  std::fill(cells_.end() - columns_, cells_.end(), Cell{' ', attribute_, {}});
 }
 
 void MemoryConsole::PutChar(char c) {
+  const unsigned char b = static_cast<unsigned char>(c);
+  if ((b & 0xC0) == 0x80 && sequenceRemaining_ > 0) {
+    // A continuation byte belongs to the cell of its lead byte and takes no
+    // column of its own.
+    cells_[sequenceCell_].sequence.push_back(c);
+    if (--sequenceRemaining_ == 0 && wrapAfterSequence_) {
+      wrapAfterSequence_ = false;
+      LineFeed();
+    }
+    return;
+  }
+  // Anything else ends a character cut short.
+  sequenceRemaining_ = 0;
+  if (wrapAfterSequence_) {
+    wrapAfterSequence_ = false;
+    LineFeed();
+  }
   switch (c) {
     case '\r':
       cursorX_ = 0;
@@ -70,8 +89,20 @@ void MemoryConsole::PutChar(char c) {
     default:
       break;
   }
-  cells_[size_t(cursorY_) * columns_ + cursorX_] = Cell{c, attribute_};
-  if (++cursorX_ >= columns_) LineFeed();
+  const size_t index = size_t(cursorY_) * columns_ + cursorX_;
+  cells_[index] = Cell{c, attribute_, {}};
+  if (b >= 0xC0) {
+    sequenceCell_ = index;
+    sequenceRemaining_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+    cells_[index].sequence.assign(1, c);
+  }
+  if (cursorX_ + 1 < columns_) {
+    ++cursorX_;
+  } else if (sequenceRemaining_ > 0) {
+    wrapAfterSequence_ = true;  // the wrap follows the character's last byte
+  } else {
+    LineFeed();
+  }
 }
 
 void MemoryConsole::Write(std::string_view bytes) {
@@ -83,7 +114,7 @@ int MemoryConsole::FillOutput(char character, uint8_t attribute, int16_t x, int1
   if (x < 0 || y < 0 || x >= columns_ || y >= rows_ || count <= 0) return 0;
   const size_t start = size_t(y) * columns_ + x;
   const size_t filled = std::min(size_t(count), cells_.size() - start);
-  std::fill_n(cells_.begin() + start, filled, Cell{character, attribute});
+  std::fill_n(cells_.begin() + start, filled, Cell{character, attribute, {}});
   return int(filled);
 }
 
@@ -95,7 +126,7 @@ void MemoryConsole::ScrollUp(int16_t left, int16_t top, int16_t right, int16_t b
   if (left > right || top > bottom) return;
   for (int y = top; y < bottom; ++y)
     for (int x = left; x <= right; ++x) cells_[size_t(y) * columns_ + x] = cells_[size_t(y + 1) * columns_ + x];
-  for (int x = left; x <= right; ++x) cells_[size_t(bottom) * columns_ + x] = Cell{' ', attribute};
+  for (int x = left; x <= right; ++x) cells_[size_t(bottom) * columns_ + x] = Cell{' ', attribute, {}};
 }
 
 void MemoryConsole::Beep(int, int) { ++beeps_; }
@@ -107,6 +138,8 @@ bool MemoryConsole::SetBufferSize(int16_t columns, int16_t rows) {
     for (int x = 0; x < std::min(columns, columns_); ++x)
       cells[size_t(y) * columns + x] = cells_[size_t(y) * columns_ + x];
   cells_ = std::move(cells);
+  sequenceRemaining_ = 0;  // a character cut short stays as it is
+  wrapAfterSequence_ = false;
   columns_ = columns;
   rows_ = rows;
   windowColumns_ = std::min(windowColumns_, columns_);
@@ -179,7 +212,11 @@ void MemoryConsole::PushText(std::string_view text) {
 
 std::string MemoryConsole::RowText(int y) const {
   std::string text;
-  for (int x = 0; x < columns_; ++x) text.push_back(At(x, y).character);
+  for (int x = 0; x < columns_; ++x) {
+    const Cell& cell = At(x, y);
+    if (cell.sequence.empty()) text.push_back(cell.character);
+    else text += cell.sequence;
+  }
   return text;
 }
 
