@@ -184,6 +184,10 @@ bool RunSteps(RunResult& run) {
         if (!options.MultipleTaskAllow) return true;
         break;
       case WizardOutcome::CreateConfirmed:
+        // The wizard can choose an SFX type without the add switch: load the
+        // module library then too, or such an archive could never be made.
+        if (options.ArchiveType != 0 && !engine::SFXModulesLoaded(engine::SFXModuleCollection))
+          LoadModuleLibrary();
         first = kAddIndex;
         enteredByWizard = true;
         break;

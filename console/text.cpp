@@ -430,7 +430,7 @@ uint8_t ReadConsoleKey() {
     gotKey = true;
     break;
   }
-  if (!gotKey) inputEnded = true;
+  inputEnded = !gotKey;
   device.SetRawInput(false);
   return result;
 }

@@ -72,6 +72,8 @@ class TerminalConsole : public ConsoleDevice {
     SetRaw(false);
   }
 
+  bool IsInteractive() override { return inputIsTerminal_ && outputIsTerminal_; }
+
   bool GetScreenBufferInfo(ScreenBufferInfo& info) override {
     if (!outputIsTerminal_) return false;
     FlushCr();

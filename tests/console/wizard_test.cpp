@@ -612,6 +612,19 @@ TEST_F(ConsoleWizardTest, ConfirmedCreateRunsTheAddCommand) {
   for (int y = 25; y < 300; ++y) ASSERT_EQ(screen.RowText(y), std::string(80, ' ')) << y;
 }
 
+// An SFX type chosen in the wizard without the add switch still finds the
+// module library: the program loads it when the wizard confirms.
+TEST_F(ConsoleWizardTest, ConfirmedSFXCreateLoadsTheModuleLibrary) {
+  drive.WriteFile("src/a.txt", "hello sfx");
+  Keys("c21n\nC:\\src\nC:\\a.exe\nc");
+  std::vector<std::string> arguments = {"ZRBX64c", "/w", "/ini-"};
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  EXPECT_EQ(console::RunConsoleProgram(int(argv.size()), argv.data()), 0);
+  EXPECT_NE(screen.transcript().find("INFORMATION: Archive file created."), std::string::npos);
+  EXPECT_EQ(drive.ReadFile("a.exe").substr(0, 2), "MZ");
+}
+
 // Last of the suite: the text layer keeps the end of the input for good, so
 // keys pushed later in the same process would not be read.
 TEST_F(ConsoleWizardTest, EndOfInputEndsLikeQuit) {
