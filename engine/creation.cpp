@@ -259,12 +259,13 @@ CreateResult Creation::Run(const std::string& SourcePath, const std::string& Des
 
     std::unique_ptr<platform::File> input = platform::File::Open(inputPath, platform::OpenMode::Read);
     if (!input) return Fail(12, "ERROR(12): Unable to open file." + PathPart(inputPath));
+    // The length must still be the enumerated one, and reading must start
+    // at the first byte: a failed seek back would read from the end.
     const int64_t length = input->SeekEnd32();
-    if (length < 0 || uint64_t(length) != file.SizeOfFileBeforeCompression) {
+    if (length < 0 || uint64_t(length) != file.SizeOfFileBeforeCompression || input->Seek(0) != 0) {
       input->Close();
       return Fail(13, "ERROR(13): File seems to be in use by other program.");
     }
-    input->Seek(0);
 
     uint64_t storedTotal = 0;
     for (uint32_t k = 0; k < file.CRCArray.size(); ++k) {

@@ -11,8 +11,10 @@
 #include "engine/reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/cipher.h"
@@ -171,8 +173,29 @@ TStructureLocator ReadLocator(const uint8_t* p) {
   return l;
 }
 
+// a * b + c, or UINT64_MAX when that does not fit.
+uint64_t SaturatingMulAdd(uint64_t a, uint64_t b, uint64_t c) {
+  uint64_t out;
+  return CheckedMulAdd(c, a, b, out) ? out : UINT64_MAX;
+}
+
+// Deflate never expands data by more than 1032 to 1; a zlib stream adds a
+// few bytes of framing around that.
+constexpr uint64_t kDeflateMaximumRatio = 1032;
+constexpr uint64_t kStreamFraming = 64;
+
 // Reads, checks and inflates every block of one structure and joins the
 // inflated bytes.  Returns 0 or the failing step's number.
+//
+// The joined bytes are reserved once, at the locator's SizeNotCompressedState,
+// and each block is inflated into one working buffer and appended at once, so
+// memory never exceeds the joined length plus one block.  A joined length that
+// the stored bytes cannot produce (deflate's ratio, or more than the blocks
+// can hold) is refused before anything is reserved, and a block that would
+// carry the joined bytes past that length is refused before it is inflated:
+// both are the structure's inflate failure, since the stored data cannot
+// inflate to what the locator says.  A length the address space cannot hold
+// (a 32-bit build) is the structure's out-of-memory failure.
 uint8_t LoadStructure(platform::File& file, const ArchivePlace& place, const TStructureLocator& loc,
                       const StructureCodes& codes, TArrayOfByte& joined) {
   // Bounds against ArchiveSize; a sum that wraps is out of bounds as well.
@@ -187,17 +210,26 @@ uint8_t LoadStructure(platform::File& file, const ArchivePlace& place, const TSt
 
   if (loc.BlockCount == 0) return codes.noBlocks;
 
-  // The block array grows as blocks are actually read, so a huge count in a
-  // damaged header costs nothing before the file runs out of descriptors.
-  std::vector<TStructureBlockMemory> blocks;
+  // Only one working block is held at a time, whatever the block count.
+  TStructureBlockMemory block;
+
+  const uint64_t joinedLimit = std::min(
+      SaturatingMulAdd(loc.SizeCompressedState, kDeflateMaximumRatio,
+                       SaturatingMulAdd(loc.BlockCount, kStreamFraming, 0)),
+      SaturatingMulAdd(loc.BlockCount, kBlockSize, 0));
+  if (loc.SizeNotCompressedState > joinedLimit) return codes.inflate;
+  if (loc.SizeNotCompressedState > SIZE_MAX) return codes.roomJoined;
   try {
-    blocks.reserve(static_cast<size_t>(std::min<uint64_t>(loc.BlockCount, 64)));
+    TArrayOfByte().swap(joined);
+    joined.reserve(static_cast<size_t>(loc.SizeNotCompressedState));
   } catch (const std::bad_alloc&) {
-    return codes.roomBlocks;
+    return codes.roomJoined;
+  } catch (const std::length_error&) {
+    return codes.roomJoined;
   }
+
   uint64_t joinedLength = 0;
   for (uint64_t b = 0; b < loc.BlockCount; ++b) {
-    TStructureBlockMemory block;
     uint32_t fields[5];
     for (uint32_t& field : fields) {
       uint8_t raw[4];
@@ -224,8 +256,13 @@ uint8_t LoadStructure(platform::File& file, const ArchivePlace& place, const TSt
       return codes.readStored;
     if (Crc32(block.DataCompressedState) != d.HashCompressedState) return codes.packedChecksum;
 
-    // A block never holds more than the block size.
-    if (d.DataSizeNotCompressedState > kBlockSize || block.DataCompressedState.empty())
+    // A block never holds more than the block size, nor more than its stored
+    // bytes can inflate to, and the blocks together never more than the
+    // locator's length: each is refused before room for it is made.
+    if (d.DataSizeNotCompressedState > kBlockSize || block.DataCompressedState.empty() ||
+        d.DataSizeNotCompressedState >
+            uint64_t(d.DataSizeCompressedState) * kDeflateMaximumRatio + kStreamFraming ||
+        d.DataSizeNotCompressedState > loc.SizeNotCompressedState - joinedLength)
       return codes.inflate;
     uint32_t produced = d.DataSizeNotCompressedState;
     if (DecompressDataBlock(block.DataCompressedState.data(), block.DataCompressedState.size(),
@@ -233,22 +270,9 @@ uint8_t LoadStructure(platform::File& file, const ArchivePlace& place, const TSt
       return codes.inflate;
     if (block.DataNotCompressedState.size() != d.DataSizeNotCompressedState) return codes.inflate;
     if (Crc32(block.DataNotCompressedState) != d.HashNotCompressedState) return codes.normalChecksum;
-    TArrayOfByte().swap(block.DataCompressedState);  // only the inflated bytes are kept
+    // Fits the reservation made above, so appending never reallocates.
+    joined.insert(joined.end(), block.DataNotCompressedState.begin(), block.DataNotCompressedState.end());
     joinedLength += d.DataSizeNotCompressedState;
-    try {
-      blocks.push_back(std::move(block));
-    } catch (const std::bad_alloc&) {
-      return codes.roomBlocks;
-    }
-  }
-
-  if (!TryResize(joined, 0) || !TryResize(joined, joinedLength)) return codes.roomJoined;
-  size_t at = 0;
-  for (TStructureBlockMemory& block : blocks) {
-    std::copy(block.DataNotCompressedState.begin(), block.DataNotCompressedState.end(),
-              joined.begin() + static_cast<ptrdiff_t>(at));
-    at += block.DataNotCompressedState.size();
-    TArrayOfByte().swap(block.DataNotCompressedState);
   }
   return 0;
 }

@@ -11,6 +11,13 @@ namespace engine {
 
 TSFXModuleCollection SFXModuleCollection;
 
+namespace {
+
+// The most that deflate can expand: 1032 output bytes per input byte.
+constexpr uint64_t kDeflateMaximumRatio = 1032;
+
+}  // namespace
+
 uint8_t LoadSFXModules(const std::string& path, TSFXModuleCollection& collection) {
   // The library is read once per run.
   if (!collection.empty()) return 0;
@@ -50,6 +57,11 @@ uint8_t LoadSFXModules(const std::string& path, TSFXModuleCollection& collection
   for (TZorbexSFXModuleDataBlockDescriptorMemory& m : modules) {
     const uint64_t compressedSize = m.ZorbexSFXModuleCommpressedDataSize;
     if (position + compressedSize > file.size()) return 4;
+    // Deflate cannot expand data by more than 1032 to 1 (plus the stream's
+    // few bytes of framing): a normal size beyond that cannot be right, and
+    // is refused before room for it is asked for, so that a damaged size
+    // cannot make the loader reserve gigabytes.
+    if (uint64_t(m.ZorbexSFXModuleNormalDataSize) > compressedSize * kDeflateMaximumRatio + 64) return 5;
     m.ZorbexSFXModuleDataCompressedState.assign(file.begin() + position,
                                                 file.begin() + position + compressedSize);
     position += compressedSize;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "platform/platform.h"
 
@@ -32,6 +33,10 @@ uint8_t CompressDataBlock(const uint8_t* source, size_t sourceLength, uint32_t e
     output.clear();
     output.resize(destinationLength);
   } catch (const std::bad_alloc&) {
+    return 2;
+  } catch (const std::length_error&) {
+    // A length beyond the vector's limit (2 GiB and more on a 32-bit
+    // build) is out of memory as well.
     return 2;
   }
   int level;
@@ -68,6 +73,8 @@ uint8_t DecompressDataBlock(uint8_t* source, size_t sourceLength, uint32_t expec
     output.resize(decompressedLength);
   } catch (const std::bad_alloc&) {
     return 2;
+  } catch (const std::length_error&) {
+    return 2;
   }
   // An empty source has no first byte, so it cannot be a stored stream.
   if (sourceLength == 0 || source[0] != kStoredStreamFirstByte) return 6;
@@ -102,10 +109,16 @@ uint8_t ReadWholeFile(const std::string& path, TArrayOfByte& output, bool verbos
     file->Close();
     return 3;
   }
+  bool allocated = true;
   try {
     output.clear();
     output.resize(size_t(size));
   } catch (const std::bad_alloc&) {
+    allocated = false;
+  } catch (const std::length_error&) {
+    allocated = false;
+  }
+  if (!allocated) {
     if (verbose) WriteLine("ERROR: Out of memory.");
     file->Close();
     return 4;

@@ -330,6 +330,15 @@ TEST_F(ReaderTest, DamagedArchivesGiveTheirNumberedMessage) {
       {"directory block longer than 32 MiB", false,
        [&](Bytes& b, size_t s) { SetLE32(b, dir(b, s), kBlock + 1); FixDescriptorDigest(b, dir(b, s)); },
        27, "ERROR(27): Unable to extract data."},
+      {"directory length more than its blocks can hold", false,
+       [](Bytes& b, size_t s) {
+         PatchHeader64(b, s, kDirectoryLocator + kLocSizeNotCompressed,
+                       uint64_t(kBlock) * GetLE64(b, s + kDirectoryLocator + kLocBlockCount) + 1);
+       },
+       27, "ERROR(27): Unable to extract data."},
+      {"directory length 2^63", true,
+       [](Bytes& b, size_t s) { PatchHeader64(b, s, kDirectoryLocator + kLocSizeNotCompressed, uint64_t(1) << 63); },
+       27, "ERROR(27): Unable to extract data."},
       {"directory inflated checksum", false,
        [&](Bytes& b, size_t s) { SetLE32(b, dir(b, s) + 8, GetLE32(b, dir(b, s) + 8) + 1); FixDescriptorDigest(b, dir(b, s)); },
        28, "ERROR(28): Data hash mismatch (normal content)."},
@@ -351,6 +360,13 @@ TEST_F(ReaderTest, DamagedArchivesGiveTheirNumberedMessage) {
        40, "ERROR(40): Data hash mismatch (packed content)."},
       {"file block longer than 32 MiB", false,
        [&](Bytes& b, size_t s) { SetLE32(b, files(b, s), kBlock + 1); FixDescriptorDigest(b, files(b, s)); },
+       41, "ERROR(41): Unable to extract data (files structure)."},
+      {"file length beyond what its stored bytes can inflate to", false,
+       [](Bytes& b, size_t s) {
+         PatchHeader64(b, s, kFileLocator + kLocSizeNotCompressed,
+                       GetLE64(b, s + kFileLocator + kLocSizeCompressed) * 1032 +
+                           64 * GetLE64(b, s + kFileLocator + kLocBlockCount) + 1);
+       },
        41, "ERROR(41): Unable to extract data (files structure)."},
       {"file inflated checksum", true,
        [&](Bytes& b, size_t s) { SetLE32(b, files(b, s) + 8, GetLE32(b, files(b, s) + 8) ^ 1); FixDescriptorDigest(b, files(b, s)); },
@@ -411,6 +427,59 @@ TEST_F(ReaderTest, DamagedArchivesGiveTheirNumberedMessage) {
   EXPECT_EQ(missing.location.archiveKind, engine::akUnrecognised);
   EXPECT_EQ(missing.location.stubLength, -1);
   EXPECT_EQ(missing.location.archiveStart, -1);
+}
+
+// A small archive whose directory structure is 16 blocks of 32 MiB of
+// zeros (about half a megabyte stored) while its locator keeps the real,
+// small length: the first block that would carry the joined bytes past that
+// length is refused before it is inflated, so nothing near the blocks'
+// inflated size is ever held.
+TEST_F(ReaderTest, BlocksInflatingPastTheLocatorLengthAreRefusedAtOnce) {
+  MakeTree();
+  Bytes b = Read(Create("a.vyk"));
+  const Regions r = FindRegions(b, 0);
+  const uint64_t smallLength = GetLE64(b, kDirectoryLocator + kLocSizeNotCompressed);
+  ASSERT_LT(smallLength, uint64_t(kBlock));
+
+  const Bytes zeros(kBlock, 0);
+  const Bytes stored = StoreBlock(zeros);
+  Bytes block(20);
+  SetLE32(block, 0, kBlock);
+  SetLE32(block, 4, uint32_t(stored.size()));
+  SetLE32(block, 8, Crc(zeros.data(), zeros.size()));
+  SetLE32(block, 12, Crc(stored.data(), stored.size()));
+  FixDescriptorDigest(block, 0);
+  block.insert(block.end(), stored.begin(), stored.end());
+
+  constexpr uint64_t kBlocks = 16;
+  Bytes crafted(b.begin(), b.begin() + r.directoryStart);
+  for (uint64_t i = 0; i < kBlocks; ++i) crafted.insert(crafted.end(), block.begin(), block.end());
+  const uint64_t fileOffset = crafted.size();
+  crafted.insert(crafted.end(), b.begin() + r.fileStart, b.end());
+  SetLE64(crafted, kDirectoryLocator + kLocSizeCompressed, kBlocks * stored.size());
+  SetLE64(crafted, kDirectoryLocator + kLocBlockCount, kBlocks);
+  SetLE64(crafted, kFileLocator + kLocOffset, fileOffset);
+  SetLE64(crafted, 14, crafted.size());  // ArchiveSize
+  FixHeaderCRC(crafted, 0);
+  ASSERT_LT(crafted.size(), size_t(2) << 20);
+  Write("C:\\crafted.vyk", crafted);
+
+  for (auto request : {engine::erTestStructures, engine::erExtract}) {
+    const Outcome o = Run(request, "C:\\crafted.vyk");
+    EXPECT_EQ(o.code, 27) << o.message;
+    EXPECT_EQ(o.message, "ERROR(27): Unable to extract data.");
+  }
+
+  // The same blocks with the locator telling their true length load past
+  // the inflating step and fail only on the records they hold.
+  SetLE64(crafted, kDirectoryLocator + kLocSizeNotCompressed, uint64_t(kBlock) * 2);
+  SetLE64(crafted, kDirectoryLocator + kLocBlockCount, 2);
+  SetLE64(crafted, kDirectoryLocator + kLocSizeCompressed, 2 * stored.size());
+  FixHeaderCRC(crafted, 0);
+  Write("C:\\crafted.vyk", crafted);
+  const Outcome o = Run(engine::erTestStructures, "C:\\crafted.vyk");
+  EXPECT_EQ(o.code, 55) << o.message;
+  EXPECT_EQ(o.message, "ERROR(55): Directory structure records are damaged.");
 }
 
 // Damage to file data is found only by extraction, file by file.
