@@ -481,13 +481,23 @@ bool ReadTextLine(std::string& line) { return Device().ReadLine(line); }
 
 // ---------------------------------------------------------------- abort question
 
+namespace {
+// A whole key: a special key's second code is read and dropped, so that it
+// cannot be taken later as the answer to another question.
+uint8_t ReadWholeKey() {
+  const uint8_t key = ReadConsoleKey();
+  if (key == 0) ReadConsoleKey();
+  return key;
+}
+}  // namespace
+
 bool AskAbortProcess() {
   if (!IsKeyWaiting()) return false;
-  if (ReadConsoleKey() != 27) return false;
+  if (ReadWholeKey() != 27) return false;
   WriteText("\r\nAbort process [Yes/No]? ");
   FlushText();
   for (;;) {
-    const uint8_t key = ReadConsoleKey();
+    const uint8_t key = ReadWholeKey();
     if (key == 'Y' || key == 'y') return true;
     if (key == 27 || key == 'N' || key == 'n') {
       WriteText("\r\n");

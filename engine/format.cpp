@@ -15,7 +15,9 @@ void PutLocator(uint8_t* p, const TStructureLocator& l) {
   SetU64(p + 32, l.BlockCount);
 }
 
-TStructureLocator GetLocator(const uint8_t* p) {
+}  // namespace
+
+TStructureLocator DecodeLocator(const uint8_t* p) {
   TStructureLocator l;
   l.Offset = GetU64(p);
   l.SizeNotCompressedState = GetU64(p + 8);
@@ -24,8 +26,6 @@ TStructureLocator GetLocator(const uint8_t* p) {
   l.BlockCount = GetU64(p + 32);
   return l;
 }
-
-}  // namespace
 
 uint32_t Crc32(const uint8_t* data, size_t length) {
   // zlib takes lengths as uInt; feed large buffers in pieces.
@@ -78,10 +78,10 @@ TArchiveHeader DecodeHeader(const uint8_t in[kHeaderSize]) {
   h.CompressionMethod = in[header::kCompressionMethod];
   h.CipherType = in[header::kCipherType];
   h.FileDataSize = GetU64(in + header::kFileDataSize);
-  h.PrimaryBackupDirectoryStructure = GetLocator(in + header::kPrimaryBackupDirectoryStructure);
-  h.PrimaryBackupFileStructure = GetLocator(in + header::kPrimaryBackupFileStructure);
-  h.DirectoryStructure = GetLocator(in + header::kDirectoryStructure);
-  h.FileStructure = GetLocator(in + header::kFileStructure);
+  h.PrimaryBackupDirectoryStructure = DecodeLocator(in + header::kPrimaryBackupDirectoryStructure);
+  h.PrimaryBackupFileStructure = DecodeLocator(in + header::kPrimaryBackupFileStructure);
+  h.DirectoryStructure = DecodeLocator(in + header::kDirectoryStructure);
+  h.FileStructure = DecodeLocator(in + header::kFileStructure);
   h.HeaderCRC32 = GetU32(in + header::kHeaderCRC32);
   return h;
 }

@@ -85,6 +85,8 @@ struct TArchiveHeader {
 // Encodes the header into 201 bytes; HeaderCRC32 is written as it stands.
 void EncodeHeader(const TArchiveHeader& h, uint8_t out[kHeaderSize]);
 TArchiveHeader DecodeHeader(const uint8_t in[kHeaderSize]);
+// Decodes the 40-byte locator that starts at p.
+TStructureLocator DecodeLocator(const uint8_t* p);
 // CRC-32 of header bytes 0 to 196.
 uint32_t ComputeHeaderCRC(const uint8_t bytes[kHeaderSize]);
 

@@ -163,16 +163,6 @@ struct StructureCodes {
 constexpr StructureCodes kDirectoryCodes{16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, true};
 constexpr StructureCodes kFileCodes{30, 32, 31, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, false};
 
-TStructureLocator ReadLocator(const uint8_t* p) {
-  TStructureLocator l;
-  l.Offset = GetU64(p);
-  l.SizeNotCompressedState = GetU64(p + 8);
-  l.SizeCompressedState = GetU64(p + 16);
-  l.ElementCount = GetU64(p + 24);
-  l.BlockCount = GetU64(p + 32);
-  return l;
-}
-
 // a * b + c, or UINT64_MAX when that does not fit.
 uint64_t SaturatingMulAdd(uint64_t a, uint64_t b, uint64_t c) {
   uint64_t out;
@@ -521,8 +511,8 @@ class Reader {
     }
     if (GetU32(header + header::kHeaderCRC32) != Crc32(header, header::kHeaderCRC32)) return 15;
 
-    const TStructureLocator directory = ReadLocator(header + header::kDirectoryStructure);
-    const TStructureLocator files = ReadLocator(header + header::kFileStructure);
+    const TStructureLocator directory = DecodeLocator(header + header::kDirectoryStructure);
+    const TStructureLocator files = DecodeLocator(header + header::kFileStructure);
     TArrayOfByte joined;
     uint8_t code = LoadStructure(*archive_, place_, directory, kDirectoryCodes, joined);
     if (code != 0) return code;
@@ -590,8 +580,8 @@ class Reader {
     }
 
     // The file data follow the two primary backup structures.
-    const TStructureLocator backupDirectory = ReadLocator(header + header::kPrimaryBackupDirectoryStructure);
-    const TStructureLocator backupFiles = ReadLocator(header + header::kPrimaryBackupFileStructure);
+    const TStructureLocator backupDirectory = DecodeLocator(header + header::kPrimaryBackupDirectoryStructure);
+    const TStructureLocator backupFiles = DecodeLocator(header + header::kPrimaryBackupFileStructure);
     uint64_t dataStart = 0;
     if (!CheckedMulAdd(uint64_t(place_.start) + kHeaderSize + backupDirectory.SizeCompressedState,
                        backupDirectory.BlockCount, kBlockDescriptorSize, dataStart) ||
@@ -602,7 +592,7 @@ class Reader {
     position_ = int64_t(dataStart);
     // The file data end where the directory structure begins (its locator
     // was checked against ArchiveSize while loading).
-    dataEnd_ = place_.start + int64_t(ReadLocator(header + header::kDirectoryStructure).Offset);
+    dataEnd_ = place_.start + int64_t(DecodeLocator(header + header::kDirectoryStructure).Offset);
 
     const std::vector<TZorbexFileRecord>& files = LoadedArchive.files;
     if (files.empty()) {

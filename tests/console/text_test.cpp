@@ -367,6 +367,20 @@ TEST_F(ConsoleTextTest, AskAbortProcess) {
   console::InitializeConsoleText();
 }
 
+// A special key pressed during an operation is consumed whole: its second
+// code (Alt+2 gives 0 then 'y') must not answer a later question.
+TEST_F(ConsoleTextTest, AskAbortProcessConsumesSpecialKeysWhole) {
+  MemoryConsole keys;
+  platform::SetConsole(&keys);
+  console::InitializeConsoleText();
+  keys.PushEvent(Key(0x32, 0, platform::kLeftAltPressed));
+  keys.PushEvent(Key(0x4E, u'n'));
+  EXPECT_FALSE(console::AskAbortProcess());
+  EXPECT_EQ(console::ReadConsoleKey(), 'n');
+  platform::SetConsole(&screen);
+  console::InitializeConsoleText();
+}
+
 // ---------------------------------------------------------------- reporter
 
 TEST_F(ConsoleTextTest, ReporterLines) {
