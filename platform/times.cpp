@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <locale.h>
 #include <cstring>
 #include <ctime>
 
@@ -119,7 +120,15 @@ std::string FormatDateTime(double dateTime) {
   fields.tm_wday = int(((int64_t(days) + kEpochDays) % 7 + 11) % 7);  // 1970-01-01 was a Thursday
   fields.tm_isdst = -1;
   char buffer[128];
-  const size_t length = strftime(buffer, sizeof buffer, seconds == 0 ? "%x" : "%x %X", &fields);
+  // The user's own date and time forms (LC_ALL / LC_TIME / LANG), or the
+  // C locale's when the environment names none that is installed.
+  static const locale_t userLocale = [] {
+    locale_t l = newlocale(LC_TIME_MASK, "", locale_t(0));
+    return l ? l : newlocale(LC_TIME_MASK, "C", locale_t(0));
+  }();
+  const char* format = seconds == 0 ? "%x" : "%x %X";
+  const size_t length = userLocale ? strftime_l(buffer, sizeof buffer, format, &fields, userLocale)
+                                   : strftime(buffer, sizeof buffer, format, &fields);
   return std::string(buffer, length);
 }
 
