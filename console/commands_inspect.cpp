@@ -17,13 +17,20 @@
 namespace console {
 namespace {
 
-// A structures-only read of the source archive into the loaded-archive state.
-uint8_t LoadStructures(const settings::TZorbexCommandLineOptions& options, engine::TExtractRequest request,
-                       std::string& message) {
+// A structures-only read of the source archive into the loaded-archive state;
+// the status becomes the last status.  On failure prints, in alert style,
+// failureHead + status + failureTail and then the engine's message.
+bool LoadStructures(const settings::TZorbexCommandLineOptions& options, engine::TExtractRequest request,
+                    const std::string& failureHead, const std::string& failureTail) {
   ConsoleReporter reporter(ConsoleReporter::Operation::Extraction);
   engine::ArchiveLocation location;
-  return engine::ExtractArchive(request, DrivePath(options.SourcePath), kStructuresOnlyDestination, true, true,
-                                options.UserPassword, location, message, reporter);
+  std::string message;
+  LastStatus = engine::ExtractArchive(request, DrivePath(options.SourcePath), kStructuresOnlyDestination, true,
+                                      true, options.UserPassword, location, message, reporter);
+  if (LastStatus == 0) return true;
+  WriteAlert(failureHead + std::to_string(LastStatus) + failureTail);
+  WriteAlert("\r\n~" + message + "~\r\n");
+  return false;
 }
 
 // " = n [KB]" and the larger units, each when the value passes its threshold.
@@ -40,13 +47,8 @@ std::string SizeWithUnits(int64_t value) {
 
 CommandOutcome RunViewCommand(settings::TZorbexCommandLineOptions& options) {
   WriteInformation("\r\nView of file \"" + options.SourcePath + "\":\r\n");
-  std::string message;
-  LastStatus = LoadStructures(options, engine::erTestStructures, message);
-  if (LastStatus != 0) {
-    WriteAlert("~ERROR: Error extracting data from file. (" + std::to_string(LastStatus) + ")\r\n");
-    WriteAlert("\r\n~" + message + "~\r\n");
+  if (!LoadStructures(options, engine::erTestStructures, "~ERROR: Error extracting data from file. (", ")\r\n"))
     return CommandOutcome::Failed;
-  }
   const auto& files = engine::LoadedArchive.files;
   if (files.empty()) {
     WriteInformation("INFORMATION: Archive file contains no file(s) to display.\r\n");
@@ -75,13 +77,8 @@ CommandOutcome RunFindCommand(settings::TZorbexCommandLineOptions& options) {
     WriteAlert("~ERROR: No file(s) specified to find inside archive file.~\r\n");
     return CommandOutcome::Failed;
   }
-  std::string message;
-  LastStatus = LoadStructures(options, engine::erTestStructures, message);
-  if (LastStatus != 0) {
-    WriteAlert("~ERROR: Error extracting data from archive file. (" + std::to_string(LastStatus) + ")~\r\n");
-    WriteAlert("\r\n~" + message + "~\r\n");
+  if (!LoadStructures(options, engine::erTestStructures, "~ERROR: Error extracting data from archive file. (", ")~\r\n"))
     return CommandOutcome::Failed;
-  }
   const auto& files = engine::LoadedArchive.files;
   if (files.empty()) {
     WriteInformation("\r\nINFORMATION: Archive file contains no file(s).\r\n");
@@ -131,13 +128,8 @@ CommandOutcome RunPredictSizeCommand(settings::TZorbexCommandLineOptions& option
 
 CommandOutcome RunInformationCommand(settings::TZorbexCommandLineOptions& options) {
   WriteInformation("\r\nDisplay information on archive file \"" + options.SourcePath + "\":\r\n");
-  std::string message;
-  LastStatus = LoadStructures(options, engine::erLoadStructures, message);
-  if (LastStatus != 0) {
-    WriteAlert("~ERROR: Error extracting data from file. (" + std::to_string(LastStatus) + ")\r\n");
-    WriteAlert("\r\n~" + message + "~\r\n");
+  if (!LoadStructures(options, engine::erLoadStructures, "~ERROR: Error extracting data from file. (", ")\r\n"))
     return CommandOutcome::Failed;
-  }
   const auto& files = engine::LoadedArchive.files;
   if (files.empty()) {
     WriteInformation("\r\nINFORMATION: Archive file contains no file(s).\r\n");
