@@ -200,13 +200,15 @@ std::unique_ptr<File> File::Create(std::string_view path) {
   return std::unique_ptr<File>(new File(fd));
 }
 
-size_t File::Read(void* buffer, size_t count) {
-  if (fd_ < 0) return 0;
-  auto* p = static_cast<char*>(buffer);
+namespace {
+// Moves count bytes with read or write, in chunks, over partial transfers and
+// interruptions; returns the count moved (short on failure or end of file).
+template <typename Transfer>
+size_t TransferAll(size_t count, Transfer transfer) {
   size_t done = 0;
   while (done < count) {
     const size_t chunk = std::min<size_t>(count - done, size_t(1) << 30);
-    const ssize_t n = ::read(fd_, p + done, chunk);
+    const ssize_t n = transfer(done, chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
@@ -216,22 +218,18 @@ size_t File::Read(void* buffer, size_t count) {
   }
   return done;
 }
+}  // namespace
+
+size_t File::Read(void* buffer, size_t count) {
+  if (fd_ < 0) return 0;
+  auto* p = static_cast<char*>(buffer);
+  return TransferAll(count, [&](size_t at, size_t n) { return ::read(fd_, p + at, n); });
+}
 
 size_t File::Write(const void* buffer, size_t count) {
   if (fd_ < 0) return 0;
   const auto* p = static_cast<const char*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    const size_t chunk = std::min<size_t>(count - done, size_t(1) << 30);
-    const ssize_t n = ::write(fd_, p + done, chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (n == 0) break;
-    done += size_t(n);
-  }
-  return done;
+  return TransferAll(count, [&](size_t at, size_t n) { return ::write(fd_, p + at, n); });
 }
 
 int64_t File::Seek(int64_t offset) {
