@@ -20,9 +20,11 @@ echo "== Packing $demo/src"
 echo "== Testing"
 "$bin" "$demo/demo.vyk" /t
 echo "== Listing"
-"$bin" "$demo/demo.vyk" /l | head -n 12
+"$bin" "$demo/demo.vyk" /l > "$demo/list.txt"
+head -n 14 "$demo/list.txt"; echo "   ... ($(grep -c '^(' "$demo/list.txt") files)"
 echo "== Unpacking to $demo/out"
-"$bin" "$demo/demo.vyk" "$demo/out" /x | tail -n 3
+"$bin" "$demo/demo.vyk" "$demo/out" /x > "$demo/extract.txt"
+tail -n 3 "$demo/extract.txt"
 if diff -r "$demo/src" "$demo/out/src" >/dev/null; then
   echo "== Unpacked tree is identical to the source."
 else
