@@ -52,6 +52,11 @@ class TerminalConsole : public ConsoleDevice {
     outputIsTerminal_ = isatty(1) == 1;
     inputIsTerminal_ = isatty(0) == 1;
     if (inputIsTerminal_) haveSaved_ = tcgetattr(0, &saved_) == 0;
+    // Keys typed while the program works (Esc for the abort question) must
+    // not be echoed into its output: outside line input the terminal does
+    // not echo.  The saved mode comes back at exit.
+    quiet_ = haveSaved_ && outputIsTerminal_;
+    if (quiet_) ApplyMode(false);
     if (outputIsTerminal_) {
       TerminalSize(columns_, rows_);
       windowColumns_ = columns_;
@@ -69,7 +74,7 @@ class TerminalConsole : public ConsoleDevice {
       if (coloured_) reset += "\x1b[0m";
       if (!reset.empty()) WriteOut(reset);
     }
-    SetRaw(false);
+    if (haveSaved_) tcsetattr(0, TCSANOW, &saved_);
   }
 
   bool IsInteractive() override { return inputIsTerminal_ && outputIsTerminal_; }
@@ -274,8 +279,8 @@ class TerminalConsole : public ConsoleDevice {
 
   bool ReadLine(std::string& line) override {
     FlushCr();
-    const bool wasRaw = raw_;
-    if (wasRaw) SetRaw(false);  // canonical mode with echo: the terminal edits and echoes
+    // Canonical mode with echo: the terminal edits and echoes the line.
+    if (inputIsTerminal_ && haveSaved_) ApplyMode(true);
     line.clear();
     bool any = false;
     // Bytes read ahead for key decoding come first.
@@ -292,7 +297,7 @@ class TerminalConsole : public ConsoleDevice {
       line.push_back(char(b));
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (wasRaw) SetRaw(true);
+    if (inputIsTerminal_ && haveSaved_) ApplyMode(false);
     if (outputIsTerminal_ && inputIsTerminal_ && any) {
       // The terminal echoed the line and its end.
       std::string ignored;
@@ -410,17 +415,24 @@ class TerminalConsole : public ConsoleDevice {
 
   void SetRaw(bool raw) {
     if (!inputIsTerminal_ || !haveSaved_ || raw == raw_) return;
-    if (raw) {
-      termios mode = saved_;
+    raw_ = raw;
+    ApplyMode(false);
+  }
+
+  // Sets the terminal's input mode: the saved (echoing, canonical) mode for
+  // line input, else raw keys while raw_ is set, else the saved mode without
+  // echo (or the saved mode itself when output is not the terminal).
+  void ApplyMode(bool lineInput) {
+    termios mode = saved_;
+    if (!lineInput && raw_) {
       mode.c_lflag &= ~tcflag_t(ICANON | ECHO | ISIG | IEXTEN);
       mode.c_iflag &= ~tcflag_t(ICRNL | INLCR | IXON);
       mode.c_cc[VMIN] = 1;
       mode.c_cc[VTIME] = 0;
-      tcsetattr(0, TCSANOW, &mode);
-    } else {
-      tcsetattr(0, TCSANOW, &saved_);
+    } else if (!lineInput && quiet_) {
+      mode.c_lflag &= ~tcflag_t(ECHO);
     }
-    raw_ = raw;
+    tcsetattr(0, TCSANOW, &mode);
   }
 
   void Decode(bool complete) {
@@ -456,6 +468,7 @@ class TerminalConsole : public ConsoleDevice {
 
   bool outputIsTerminal_ = false, inputIsTerminal_ = false;
   bool haveSaved_ = false, raw_ = false;
+  bool quiet_ = false;  // no echo outside line input
   termios saved_{};
   int16_t columns_ = 80, rows_ = 25, windowColumns_ = 80, windowRows_ = 25;
   int16_t cursorX_ = 0, cursorY_ = 0;
