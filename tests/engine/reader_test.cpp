@@ -697,3 +697,46 @@ TEST_F(ReaderTest, ExistingFilesAndMissingFolders) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ random damage
+
+// Random bytes of a real archive changed, cut or appended: every outcome is a
+// numbered result (or the cipher's error for a password), never a crash, and
+// nothing is written outside the destination folder.
+TEST_F(ReaderTest, RandomDamageGivesNumberedResultsOnly) {
+  MakeTree();
+  const Bytes pristine = Read(Create("plain.vyk", /*absolute=*/false, 0, kPassword));
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Bytes damaged = pristine;
+    const uint32_t kind = next() % 4;
+    if (kind == 0) {
+      damaged.resize(next() % damaged.size());  // cut
+    } else if (kind == 1) {
+      damaged.push_back(uint8_t(next()));  // appended byte
+    } else {
+      const int changes = 1 + int(next() % 4);  // changed bytes
+      for (int i = 0; i < changes; ++i) damaged[next() % damaged.size()] ^= uint8_t(1 + next() % 255);
+    }
+    Write("C:\\damaged.vyk", damaged);
+    const Outcome test = Run(engine::erTestStructures, "C:\\damaged.vyk");
+    EXPECT_TRUE(test.code == 0 || (test.code >= 1 && test.code <= 56)) << int(test.code);
+    fs::remove_all(drive.Host("C:\\out"));
+    try {
+      const Outcome extract = Run(engine::erExtract, "C:\\damaged.vyk", "C:\\out", true, true, kPassword);
+      EXPECT_TRUE(extract.code == 0 || (extract.code >= 1 && extract.code <= 56)) << int(extract.code);
+    } catch (const engine::ECipher&) {
+      ADD_FAILURE() << "the password has a valid length";
+    }
+    for (const auto& entry : fs::directory_iterator(drive.host())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "src" || name == "out" || name.rfind("plain.vyk", 0) == 0 || name == "damaged.vyk")
+          << "written outside the destination: " << name;
+    }
+  }
+}
