@@ -101,7 +101,7 @@ uint8_t Creation::BuildPair(bool primary, bool storeAbsolutePaths, const std::st
   uint8_t code;
   {
     TArrayOfByte serialised = SerialiseDirectoryStructure(EnumeratedFolders, storeAbsolutePaths);
-    code = BuildStructureBlocks(serialised, EnumeratedFolders.size(), directoryKind, destination,
+    code = BuildStructureBlocks(std::move(serialised), EnumeratedFolders.size(), directoryKind, destination,
                                 reporter_, directoryBlocks_, directoryLocator);
   }
   if (code != 0) {
@@ -110,7 +110,7 @@ uint8_t Creation::BuildPair(bool primary, bool storeAbsolutePaths, const std::st
   }
   {
     TArrayOfByte serialised = SerialiseFileStructure(LoadedArchive.files);
-    code = BuildStructureBlocks(serialised, LoadedArchive.files.size(), fileKind, destination,
+    code = BuildStructureBlocks(std::move(serialised), LoadedArchive.files.size(), fileKind, destination,
                                 reporter_, fileBlocks_, fileLocator);
   }
   if (code != 0) message = StructureFailureMessage(fileKind, code);

@@ -5,6 +5,7 @@
 #include "engine/structure_writer.h"
 
 #include <string>
+#include <utility>
 
 #include "engine/utilities.h"
 #include "platform/platform.h"
@@ -94,7 +95,13 @@ void Dump(const std::string& path, const TArrayOfByte& bytes, const std::string&
 
 TArrayOfByte SerialiseDirectoryStructure(const std::vector<TZorbexDirectoryPathRecordTemporary>& folders,
                                          bool storeAbsolutePaths) {
+  // Sized exactly up front: a structure of many records must not cost twice
+  // its length while a growing buffer is copied.
+  size_t length = 0;
+  for (const TZorbexDirectoryPathRecordTemporary& folder : folders)
+    length += 20 + 2 * (storeAbsolutePaths ? folder.AbsolutePathW.size() : folder.RelativePathW.size());
   TArrayOfByte out;
+  out.reserve(length);
   for (const TZorbexDirectoryPathRecordTemporary& folder : folders) {
     if (storeAbsolutePaths) {
       PutU16(out, folder.AbsolutePathElementLength);
@@ -111,7 +118,11 @@ TArrayOfByte SerialiseDirectoryStructure(const std::vector<TZorbexDirectoryPathR
 }
 
 TArrayOfByte SerialiseFileStructure(const std::vector<TZorbexFileRecord>& files) {
+  size_t length = 0;
+  for (const TZorbexFileRecord& file : files)
+    length += 41 + 2 * file.FileNameW.size() + kSegmentElementSize * file.CRCArray.size();
   TArrayOfByte out;
+  out.reserve(length);
   for (const TZorbexFileRecord& file : files) {
     PutU16(out, file.FileNameElementLength);
     PutText(out, file.FileNameW);
@@ -133,7 +144,7 @@ TArrayOfByte SerialiseFileStructure(const std::vector<TZorbexFileRecord>& files)
   return out;
 }
 
-uint8_t BuildStructureBlocks(const TArrayOfByte& serialised, uint64_t elementCount,
+uint8_t BuildStructureBlocks(TArrayOfByte serialised, uint64_t elementCount,
                              TStructureKind kind, const std::string& destinationPath,
                              EngineReporter& reporter, std::vector<TStructureBlockMemory>& blocks,
                              TStructureLocator& locator) {
@@ -164,8 +175,13 @@ uint8_t BuildStructureBlocks(const TArrayOfByte& serialised, uint64_t elementCou
       }
     }
 
-    block.DataNotCompressedState.assign(serialised.begin() + position,
-                                        serialised.begin() + position + blockLength);
+    if (count == 1) {
+      // A structure of one block: the block is the whole string, no copy.
+      block.DataNotCompressedState = std::move(serialised);
+    } else {
+      block.DataNotCompressedState.assign(serialised.begin() + position,
+                                          serialised.begin() + position + blockLength);
+    }
     uint32_t storedLength = 0;
     if (CompressDataBlock(block.DataNotCompressedState, uint32_t(blockLength),
                           block.DataCompressedState, storedLength, 0) != 0 ||
@@ -174,6 +190,9 @@ uint8_t BuildStructureBlocks(const TArrayOfByte& serialised, uint64_t elementCou
       return texts.compressionFailure;
     }
     block.DataCompressedState.resize(storedLength);
+    // The compressor sized the buffer for the worst case; the blocks stay in
+    // memory until written, so give the unused room back.
+    block.DataCompressedState.shrink_to_fit();
 
     if (last) {
       Dump(destinationPath + texts.modName, block.DataCompressedState, texts.modLine, reporter);

@@ -22,7 +22,9 @@ TArrayOfByte SerialiseFileStructure(const std::vector<TZorbexFileRecord>& files)
 
 // 0 ok, else the kind's size (200/201) or compression (20/21) failure code.
 // locator: all fields but Offset.
-uint8_t BuildStructureBlocks(const TArrayOfByte& serialised, uint64_t elementCount,
+// serialised is taken by value: callers that move it in spare a copy of a
+// one-block structure.
+uint8_t BuildStructureBlocks(TArrayOfByte serialised, uint64_t elementCount,
                              TStructureKind kind, const std::string& destinationPath,
                              EngineReporter& reporter, std::vector<TStructureBlockMemory>& blocks,
                              TStructureLocator& locator);
