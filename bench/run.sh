@@ -8,7 +8,10 @@ cd "$(dirname "$0")/.."
 size=${1:-1100}
 work=${2:-/tmp/zorbex-bench}
 bash scripts/setup.sh >/dev/null
-command -v python3 >/dev/null || { echo "python3 is needed to generate the corpus"; exit 1; }
+if ! command -v python3 >/dev/null; then
+  # The corpus generator is a small Python script.
+  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends python3
+fi
 bash scripts/build.sh >/dev/null
 bin=$PWD/build/bin/ZRBX64c
 

@@ -42,14 +42,17 @@ uint8_t CreateDestination(const std::string& path, std::unique_ptr<platform::Fil
 uint8_t CopyInChunks(platform::File& source, platform::File& destination, uint64_t length, uint8_t firstCode) {
   const uint64_t fullChunks = length / kBlockSize;
   const uint64_t rest = length % kBlockSize;
+  // One chunk buffer serves every full chunk.
+  std::unique_ptr<uint8_t[]> buffer;
   for (uint64_t i = 0; i < fullChunks; ++i) {
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kBlockSize]);
+    if (!buffer) buffer.reset(new (std::nothrow) uint8_t[kBlockSize]);
     if (!buffer) return firstCode;
     if (source.Read(buffer.get(), kBlockSize) != kBlockSize) return firstCode + 1;
     if (destination.Write(buffer.get(), kBlockSize) != kBlockSize) return firstCode + 2;
   }
   if (rest != 0) {
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t(rest)]);
+    buffer.reset();  // one buffer at a time
+    buffer.reset(new (std::nothrow) uint8_t[size_t(rest)]);
     if (!buffer) return firstCode + 3;
     if (source.Read(buffer.get(), size_t(rest)) != rest) return firstCode + 4;
     if (destination.Write(buffer.get(), size_t(rest)) != rest) return firstCode + 5;

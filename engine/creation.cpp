@@ -53,12 +53,6 @@ std::string StructureFailureMessage(TStructureKind kind, uint8_t code) {
   return "ERROR(200): Error compressing data (file structure, invalid segment size detected).";
 }
 
-// Folder part of a run-list entry: up to and including the last backslash or ':'.
-size_t FolderPartLength(const std::string& path) {
-  size_t pos = path.find_last_of("\\:");
-  return pos == std::string::npos ? 0 : pos + 1;
-}
-
 // End of a structure region: its offset, its stored bytes and its descriptors.
 uint64_t RegionEnd(const TStructureLocator& l) {
   return l.Offset + l.SizeCompressedState + kBlockDescriptorSize * l.BlockCount;

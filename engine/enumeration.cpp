@@ -35,12 +35,6 @@ namespace {
 constexpr uint8_t kTooLong = 8;
 constexpr size_t kMaxTextUnits = 65535;
 
-// Position just behind the last backslash or ':' (0 when there is none).
-size_t FolderPartLength(const std::string& path) {
-  size_t pos = path.find_last_of("\\:");
-  return pos == std::string::npos ? 0 : pos + 1;
-}
-
 // Converts a text for a record; false when it does not fit its 16-bit count.
 bool ToRecordText(const std::string& text, std::u16string& out, uint16_t& length) {
   out = platform::Utf8ToUtf16(text);
@@ -184,6 +178,8 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
   if (!platform::ListDirectory(path, entries)) return 10;
 
   std::u16string folderW = platform::Utf8ToUtf16(path);
+  bool folderSearched = false, folderFound = false;
+  uint64_t folderIndex = 0;
   for (const platform::DirEntry& entry : entries) {
     if (entry.attributes & platform::kAttrVolume) continue;
     if (entry.name == "." || entry.name == "..") continue;
@@ -226,9 +222,14 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
       return 7;
     }
     SetLength(record, uint64_t(length));
-    uint64_t index = 0;
-    if (!FindFolderIndex(folderW, index)) return 9;
-    record.DirectoryIndex = index;
+    // Records appended while this folder is listed are its subfolders and
+    // their content, never this folder itself: the search is done once.
+    if (!folderSearched) {
+      folderFound = FindFolderIndex(folderW, folderIndex);
+      folderSearched = true;
+    }
+    if (!folderFound) return 9;
+    record.DirectoryIndex = folderIndex;
   }
   return 0;
 }

@@ -644,13 +644,13 @@ class Reader {
       if (encrypted) {
         if (Crc32(stored) != segment.SegmentCRC32ProtectedState) return 46;
         if (!ApplyCipher(1, 1, stored, password_)) return 48;
-        if (Crc32(stored) != segment.SegmentCRC32CompressedState) return 49;
       }
-      if (Crc32(stored) != segment.SegmentCRC32CompressedState) return 50;
+      // One checksum of the stored form serves both tests: after decryption
+      // a mismatch means a wrong password or damage (49), else damage (50).
+      if (Crc32(stored) != segment.SegmentCRC32CompressedState) return encrypted ? 49 : 50;
       // A segment never holds more than the block size.
       if (segment.SegmentSizeNotCompressedState > kBlockSize || stored.empty()) return 51;
       uint32_t produced = segment.SegmentSizeNotCompressedState;
-      TArrayOfByte().swap(inflated);
       if (DecompressDataBlock(stored.data(), stored.size(), uint32_t(stored.size()), inflated, produced) != 0 ||
           inflated.size() != segment.SegmentSizeNotCompressedState)
         return 51;

@@ -22,11 +22,10 @@ uint8_t LoadSFXModules(const std::string& path, TSFXModuleCollection& collection
   // The library is read once per run.
   if (!collection.empty()) return 0;
 
-  // The path passes through the ANSI code page (UTF-8 here, so unchanged).
-  const std::string ansiPath = platform::Utf16ToUtf8(platform::Utf8ToUtf16(path));
-
+  // The path is already in the ANSI code page (UTF-8 here); converting it
+  // again could only damage a host name that is not valid UTF-8.
   TArrayOfByte file;
-  if (ReadWholeFile(ansiPath, file, false) != 0) return 1;
+  if (ReadWholeFile(path, file, false) != 0) return 1;
   // A file too short to hold the count cannot be a library.
   if (file.size() < kSFXLibraryHeaderSize) return 1;
 

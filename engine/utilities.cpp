@@ -246,7 +246,7 @@ uint8_t SetByteBit(uint8_t value, uint32_t bit) {
 }
 
 bool DeleteFolderTree(const std::string& path) {
-  // The path must fit 254 characters (the original buffer with its double
+  // The path must fit 254 characters (a 256-unit buffer with its double
   // terminator); longer paths are refused rather than cut.
   try {
     if (path.empty() || platform::Utf16Length(path) > 254) return false;
@@ -278,6 +278,11 @@ std::u16string LowerAscii(std::u16string_view text) {
   for (char16_t& c : result)
     if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
   return result;
+}
+
+size_t FolderPartLength(std::string_view path) {
+  const size_t pos = path.find_last_of("\\:");
+  return pos == std::string_view::npos ? 0 : pos + 1;
 }
 
 }  // namespace engine

@@ -58,6 +58,10 @@ bool DeleteFolderTree(const std::string& path);
 // 0 started, 1 the utility is missing.
 uint8_t LaunchReconstructionUtility(const std::string& parameters);
 
+// Length of a path's folder part: up to and including its last backslash or
+// ':' (0 when it has neither).
+size_t FolderPartLength(std::string_view path);
+
 // ASCII letters folded to lower case; everything else unchanged.
 std::string LowerAscii(std::string_view text);
 std::u16string LowerAscii(std::u16string_view text);

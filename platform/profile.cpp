@@ -1,4 +1,5 @@
-// INI files read the way the original host's profile services read them.
+// INI files read by the usual Windows profile rules: case-insensitive sections
+// and keys, trimmed values, values cut at 2047 characters.
 #include <fcntl.h>
 #include <unistd.h>
 

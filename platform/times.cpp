@@ -95,10 +95,9 @@ double Now() {
   return detail::ToDayCount(now);
 }
 
-// The text is strftime's "%x %X" (the short date and the long time of the
-// LC_TIME locale in effect; the program never calls setlocale, so that is
-// the C locale: "12/13/26 14:05:09").  At exactly midnight only the date is
-// given, as the standard date-and-time text of the original host does.
+// The text is strftime's "%x %X": the short date and the long time of the
+// user's LC_TIME locale (the C locale gives "12/13/26 14:05:09").  At exactly
+// midnight only the date is given, the time part being taken as unrecorded.
 std::string FormatDateTime(double dateTime) {
   if (!std::isfinite(dateTime)) return std::string();
   double days = std::floor(dateTime);

@@ -3,24 +3,27 @@
 # the base toolchain.  Safe to run again: it installs only what is missing.
 set -euo pipefail
 
-need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
 
-sudo_cmd=""
-if [ "$(id -u)" != 0 ]; then sudo_cmd="sudo"; fi
-
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $sudo_cmd dpkg --add-architecture i386
-  force_update=1
-fi
-
+need=()
 for p in cmake ninja-build g++ g++-multilib zlib1g-dev zlib1g-dev:i386 libgtest-dev tmux zip unzip time; do
   have "$p" || need+=("$p")
 done
+[ ${#need[@]} -eq 0 ] && exit 0
 
-if [ ${#need[@]} -gt 0 ] || [ -n "${force_update:-}" ]; then
-  $sudo_cmd apt-get update
-  if [ ${#need[@]} -gt 0 ]; then
-    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${need[@]}"
+# Installing needs root (or sudo).
+as_root=()
+if [ "$(id -u)" != 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "setup: missing packages (${need[*]}); run this script as root once to install them." >&2
+    exit 1
   fi
+  as_root=(sudo)
 fi
+
+# zlib for the i386 program comes from Debian's i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${as_root[@]}" dpkg --add-architecture i386
+fi
+"${as_root[@]}" apt-get update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"

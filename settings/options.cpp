@@ -40,10 +40,9 @@ bool IsEmptyValue(std::string_view text) { return text.empty() || SameText(text,
 // argument after "/" or "-"; valued switches ("name=") carry their value
 // after the "=".
 //
-// The arguments are those after the program path.  The valued-switch scans
-// of the original design also look at the program path itself; a program
-// path can never begin with a switch character followed by a switch name and
-// "=", so leaving it out changes nothing.
+// The arguments are those after the program path.  Valued switches could be
+// looked for in the program path too, but a program path never begins with a
+// switch character followed by a switch name and "=", so it is left out.
 class CommandLine {
  public:
   explicit CommandLine(const std::vector<std::string>& arguments) : arguments_(arguments) {}
