@@ -156,7 +156,7 @@ class TerminalConsole : public ConsoleDevice {
       const size_t run = std::min(start + filled - index, size_t(columns_ - column));
       out += MoveTo(column, row);
       out.append(run, character);
-      for (size_t k = 0; k < run; ++k) shadow_[index + k] = ShadowCell{std::string(1, character), attribute};
+      for (size_t k = 0; k < run; ++k) Shadow(column + int(k), row) = ShadowCell{std::string(1, character), attribute};
       index += run;
     }
     out += Sgr(attribute_);
@@ -176,16 +176,15 @@ class TerminalConsole : public ConsoleDevice {
     FlushCr();
     for (int row = top; row < bottom; ++row)
       for (int column = left; column <= right; ++column)
-        shadow_[size_t(row) * columns_ + column] = shadow_[size_t(row + 1) * columns_ + column];
-    for (int column = left; column <= right; ++column)
-      shadow_[size_t(bottom) * columns_ + column] = ShadowCell{" ", attribute};
+        Shadow(column, row) = Shadow(column, row + 1);
+    for (int column = left; column <= right; ++column) Shadow(column, bottom) = ShadowCell{" ", attribute};
     // The terminal cannot move a rectangle: redraw it from the shadow grid.
     std::string out;
     int current = -1;
     for (int row = top; row <= bottom; ++row) {
       out += MoveTo(left, row);
       for (int column = left; column <= right; ++column) {
-        const ShadowCell& cell = shadow_[size_t(row) * columns_ + column];
+        const ShadowCell& cell = Shadow(column, row);
         if (cell.attribute != current) {
           current = cell.attribute;
           out += Sgr(cell.attribute);
@@ -215,8 +214,9 @@ class TerminalConsole : public ConsoleDevice {
     std::vector<ShadowCell> shadow(size_t(columns) * rows);
     for (int y = 0; y < std::min(rows, rows_); ++y)
       for (int x = 0; x < std::min(columns, columns_); ++x)
-        shadow[size_t(y) * columns + x] = shadow_[size_t(y) * columns_ + x];
+        shadow[size_t(y) * columns + x] = Shadow(x, y);
     shadow_ = std::move(shadow);
+    topRow_ = 0;
     columns_ = columns;
     rows_ = rows;
     windowColumns_ = std::min(windowColumns_, columns_);
@@ -349,8 +349,9 @@ class TerminalConsole : public ConsoleDevice {
       ++cursorY_;
       return;
     }
-    std::move(shadow_.begin() + columns_, shadow_.end(), shadow_.begin());
-    std::fill(shadow_.end() - columns_, shadow_.end(), ShadowCell{" ", attribute_});
+    // The grid is a ring of rows: scrolling moves its first row, not its cells.
+    topRow_ = (topRow_ + 1) % rows_;
+    for (int column = 0; column < columns_; ++column) Shadow(column, rows_ - 1) = ShadowCell{" ", attribute_};
   }
 
   // One byte on the terminal: the model of the cursor and the shadow grid
@@ -384,15 +385,15 @@ class TerminalConsole : public ConsoleDevice {
     if ((b & 0xC0) == 0x80) {
       // A continuation byte belongs to the character of the previous cell
       // (or of the last cell, when that character waits to wrap).
-      if (wrapAfterSequence_) shadow_[index].bytes.push_back(c);
-      else if (index > 0) shadow_[index - 1].bytes.push_back(c);
+      if (wrapAfterSequence_) Shadow(cursorX_, cursorY_).bytes.push_back(c);
+      else if (index > 0) Shadow(int((index - 1) % columns_), int((index - 1) / columns_)).bytes.push_back(c);
       out.push_back(c);
       if (utf8Remaining_ > 0 && --utf8Remaining_ == 0 && wrapAfterSequence_) Wrap(out);
       return;
     }
     if (wrapAfterSequence_) Wrap(out);  // a character cut short
     utf8Remaining_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    ShadowCell& cell = shadow_[size_t(cursorY_) * columns_ + cursorX_];
+    ShadowCell& cell = Shadow(cursorX_, cursorY_);
     cell.bytes.assign(1, c);
     cell.attribute = attribute_;
     out.push_back(c);
@@ -479,7 +480,11 @@ class TerminalConsole : public ConsoleDevice {
   // its last byte.
   bool wrapAfterSequence_ = false;
   int utf8Remaining_ = 0;
+  // What we wrote on the screen, row by row; row y of the screen is row
+  // (y + topRow_) % rows_ of the grid.
   std::vector<ShadowCell> shadow_;
+  int topRow_ = 0;
+  ShadowCell& Shadow(int x, int y) { return shadow_[size_t((y + topRow_) % rows_) * columns_ + x]; }
   std::string bytes_;  // input bytes not yet decoded
   std::deque<InputEvent> events_;
 };
