@@ -3,6 +3,7 @@
 // into key events.  When standard output is not a terminal it writes plain
 // text (CR LF pairs as LF) and has no screen buffer.
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,6 +33,16 @@ void WriteOut(std::string_view bytes) {
   }
 }
 
+// The terminal mode found at start, put back when a signal ends the program
+// while the terminal does not echo (tcsetattr may be called in a handler).
+termios startMode;
+void RestoreTerminalAndDie(int signalNumber) {
+  tcsetattr(0, TCSANOW, &startMode);
+  ::write(1, "\x1b[0m", 4);
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
 // ANSI colour number of a console colour (bit 0 blue, bit 1 green, bit 2 red).
 int AnsiColour(int colour) { return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2); }
 
@@ -56,7 +67,11 @@ class TerminalConsole : public ConsoleDevice {
     // not be echoed into its output: outside line input the terminal does
     // not echo.  The saved mode comes back at exit.
     quiet_ = haveSaved_ && outputIsTerminal_;
-    if (quiet_) ApplyMode(false);
+    if (quiet_) {
+      startMode = saved_;
+      for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT}) signal(signalNumber, RestoreTerminalAndDie);
+      ApplyMode(false);
+    }
     if (outputIsTerminal_) {
       TerminalSize(columns_, rows_);
       windowColumns_ = columns_;
