@@ -146,16 +146,20 @@ Step PasswordStep(TZorbexCommandLineOptions& o, const std::string& heading, cons
   }
 }
 
-const char kCreateHeading1[] = "~CREATE NEW ARCHIVE~ (Step ~1~/~5~)\r\n=============================\r\n\r\n";
-const char kCreateHeading2[] = "~CREATE NEW ARCHIVE~ (Step ~2~/~5~)\r\n=============================\r\n\r\n";
-const char kCreateHeading3[] = "~CREATE NEW ARCHIVE~ (Step ~3~/~5~)\r\n=============================\r\n\r\n";
-const char kCreateHeading4[] = "~CREATE NEW ARCHIVE~ (Step ~4~/~5~)\r\n=============================\r\n\r\n";
-const char kCreateHeading5[] = "~CREATE NEW ARCHIVE~ (Step ~5~/~5~)\r\n=============================\r\n\r\n";
+// A step's heading: the highlighted title and step numbers, underlined by a
+// rule as long as the heading shows on screen.
+std::string StepHeading(const std::string& title, int step, int steps) {
+  const std::string numbers = " (Step " + std::to_string(step) + "/" + std::to_string(steps) + ")";
+  return "~" + title + "~ (Step ~" + std::to_string(step) + "~/~" + std::to_string(steps) + "~)\r\n" +
+         std::string(title.size() + numbers.size(), '=') + "\r\n\r\n";
+}
+
+std::string CreateHeading(int step) { return StepHeading("CREATE NEW ARCHIVE", step, 5); }
 
 Step CreatePath(TZorbexCommandLineOptions& o) {
   // 1. Archive type.
   ClearStepWindow();
-  Info(kCreateHeading1);
+  Info(CreateHeading(1));
   Info("Please specify the type of an archive you want to create. \r\n");
   Info("\r\n   [~1~] Default archive\r\n\r\n   [~2~] SFX archive (Microsoft Windows, 32 bit, text mode)\r\n\r\n"
        "   [~3~] SFX archive (Microsoft Windows, 32 bit, GUI mode)\r\n\r\n"
@@ -169,7 +173,7 @@ Step CreatePath(TZorbexCommandLineOptions& o) {
 
   // 2. Paths format.
   ClearStepWindow();
-  Info(kCreateHeading2);
+  Info(CreateHeading(2));
   Info("\r\nPlease specify the format of paths stored within the archive. \r\n");
   Info("\r\n   [~1~] Store relative paths (Default)\r\n\r\n   [~2~] Store absolute paths\r\n\r\n"
        "Your choice [~1~/~2~/~W~izard main menu/~Q~uit] >>> ");
@@ -180,7 +184,7 @@ Step CreatePath(TZorbexCommandLineOptions& o) {
 
   // 3. Password.
   Step step = PasswordStep(
-      o, kCreateHeading3,
+      o, CreateHeading(3),
       "\r\nPlease write the PASSWORD if you want to create password protected archive. \r\n"
       "In case you do not want to create password protected archive write char\r\n"
       "\"[~N~]\" followed by [~ENTER~]. \r\n\r\n"
@@ -190,7 +194,7 @@ Step CreatePath(TZorbexCommandLineOptions& o) {
 
   // 4. Sources.
   ClearStepWindow();
-  Info(kCreateHeading4);
+  Info(CreateHeading(4));
   Info("\r\nPlease specify source folders/files to compress (Use quotes \"\" and semicolon \";\" to "
        "separate multiple objects if needed), then press [ENTER] key.\r\n"
        "(Note): The path entered will be verified when all parameters are completed.\r\n"
@@ -202,7 +206,7 @@ Step CreatePath(TZorbexCommandLineOptions& o) {
 
   // 5. Destination.
   ClearStepWindow();
-  Info(kCreateHeading5);
+  Info(CreateHeading(5));
   Info("\r\nPlease specify the full path and name of destination *.VYK/*.EXE archive file, then press "
        "[ENTER] key.\r\nDestination path to archive file [~W~izard main menu/~Q~uit] >>> ");
   line = Line();
@@ -235,11 +239,7 @@ Step CreatePath(TZorbexCommandLineOptions& o) {
   return Step::Next;
 }
 
-const char kUnpackRule[] = "=========================\r\n\r\n";
-
-std::string UnpackHeading(int step) {
-  return "~UNPACK ARCHIVE~ (Step ~" + std::to_string(step) + "~/~6~)\r\n" + kUnpackRule;
-}
+std::string UnpackHeading(int step) { return StepHeading("UNPACK ARCHIVE", step, 6); }
 
 // A Yes/No question of the unpack path; any other key redraws the step.
 Step YesNoStep(const std::string& heading, const std::string& question, bool& value) {

@@ -22,16 +22,8 @@ namespace platform {
 
 namespace {
 
-void WriteOut(std::string_view bytes) {
-  // Text written through the C library goes first, so output keeps its order.
-  std::fflush(stdout);
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(1, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(size_t(n));
-  }
-}
+// Text written through the C library goes first, so output keeps its order.
+void WriteOut(std::string_view bytes) { WriteStandardOutput(bytes); }
 
 // The terminal mode found at start, put back when a signal ends the program
 // while the terminal does not echo (tcsetattr may be called in a handler).
