@@ -75,12 +75,7 @@ uint8_t ConvertDefaultArchiveToSFXArchive(const std::string& sourcePath, const s
   if (modulePosition >= collection.size()) return 4;
   const TZorbexSFXModuleDataBlockDescriptorMemory& module = collection[modulePosition];
 
-  // The stub, never more bytes than the module holds.
-  const size_t stubLength = module.ZorbexSFXModuleNormalDataSize;
-  const size_t available = module.ZorbexSFXModuleDataNormalState.size();
-  const size_t toWrite = stubLength < available ? stubLength : available;
-  if (toWrite != 0 && destination->Write(module.ZorbexSFXModuleDataNormalState.data(), toWrite) != toWrite) return 5;
-  if (toWrite != stubLength) return 5;
+  if (!WriteSFXStub(*destination, module)) return 5;
 
   // The end mark, in two halves.
   if (destination->Write(kSFXStubEndMark, 6) != 6) return 6;

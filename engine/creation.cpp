@@ -206,10 +206,7 @@ CreateResult Creation::Run(const std::string& SourcePath, const std::string& Des
       return Fail(8, "ERROR(8): Requested SFX module not found within SFX modules collection.");
     const TZorbexSFXModuleDataBlockDescriptorMemory& module = SFXModuleCollection[index];
     const size_t size = module.ZorbexSFXModuleNormalDataSize;
-    // Never write more than the module holds, even if its size field says so.
-    const size_t available = module.ZorbexSFXModuleDataNormalState.size() < size
-                                 ? module.ZorbexSFXModuleDataNormalState.size() : size;
-    if (archive_->Write(module.ZorbexSFXModuleDataNormalState.data(), available) != size)
+    if (!WriteSFXStub(*archive_, module))
       return Fail(9, "ERROR(9): Error writing SFX module to file." + destinationPart);
     if (archive_->Write(kSFXStubEndMark, kSFXStubEndMarkLength) != kSFXStubEndMarkLength)
       return Fail(9, "ERROR(9): Error writing SFX module to file (SFX stub end mark)." + destinationPart);

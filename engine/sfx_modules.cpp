@@ -2,6 +2,8 @@
 // answers which modules it holds.
 #include "engine/sfx_modules.h"
 
+#include <algorithm>
+
 #include <new>
 
 #include "engine/utilities.h"
@@ -94,6 +96,14 @@ uint8_t FindSFXModule(uint8_t wantedType, const TSFXModuleCollection& collection
     }
   }
   return found ? 0 : 3;
+}
+
+bool WriteSFXStub(platform::File& file, const TZorbexSFXModuleDataBlockDescriptorMemory& module) {
+  const size_t size = module.ZorbexSFXModuleNormalDataSize;
+  const size_t available = std::min(size, module.ZorbexSFXModuleDataNormalState.size());
+  if (available != 0 && file.Write(module.ZorbexSFXModuleDataNormalState.data(), available) != available)
+    return false;
+  return available == size;
 }
 
 }  // namespace engine

@@ -8,6 +8,8 @@
 
 #include "engine/format.h"
 
+namespace platform { class File; }
+
 namespace engine {
 
 constexpr size_t kSFXLibraryHeaderSize = 1083;
@@ -37,6 +39,10 @@ extern TSFXModuleCollection SFXModuleCollection;
 // failure the collection is left empty.
 uint8_t LoadSFXModules(const std::string& path, TSFXModuleCollection& collection);
 bool SFXModulesLoaded(const TSFXModuleCollection& collection);
+// Writes the module's stub program (its normal-state bytes, never more than
+// the module holds); true when all ZorbexSFXModuleNormalDataSize bytes went out.
+bool WriteSFXStub(platform::File& file, const TZorbexSFXModuleDataBlockDescriptorMemory& module);
+
 // 0 found, 1 empty collection, 3 no module of the type; index 255 unless found.
 uint8_t FindSFXModule(uint8_t wantedType, const TSFXModuleCollection& collection, uint8_t& index);
 
