@@ -23,6 +23,16 @@ constexpr uint8_t kStoredStreamFirstByte = 0x70;  // zlib's 0x78 as stored
 constexpr char kSFXStubEndMark[] = "<SFXSTUBEND>";  // 12 bytes, no terminator stored
 constexpr size_t kSFXStubEndMarkLength = 12;
 constexpr char kPlaceholderDestination[] = "Z:\\$$$$$$$$.$$$";
+// Fixed parts of the stored records: a directory record is 20 + 2 x PathLength
+// bytes, a file record 41 + 2 x its name + 20 x its segments.
+constexpr size_t kDirectoryRecordFixedSize = 20;
+constexpr size_t kFileRecordFixedSize = 41;
+// Deflate never expands data by more than 1032 to 1; a zlib stream adds a
+// few bytes of framing around that.  Lengths beyond this bound cannot come
+// from the stored bytes they claim to, so readers refuse them before
+// allocating anything.
+constexpr uint64_t kDeflateMaximumRatio = 1032;
+constexpr uint64_t kStreamFraming = 64;
 
 enum TArchiveType : uint8_t {
   atDefault = 0,

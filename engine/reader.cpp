@@ -41,8 +41,6 @@ constexpr uint8_t kAbortedResult = 39;
 
 // Smallest serialised records: a directory record with an empty path, a file
 // record with an empty name and no segments.
-constexpr uint64_t kDirectoryRecordMinimum = 20;
-constexpr uint64_t kFileRecordMinimum = 41;
 
 // Damaged structure records (found while parsing them).
 constexpr uint8_t kDirectoryRecordsDamaged = 55;
@@ -169,10 +167,6 @@ uint64_t SaturatingMulAdd(uint64_t a, uint64_t b, uint64_t c) {
   return CheckedMulAdd(c, a, b, out) ? out : UINT64_MAX;
 }
 
-// Deflate never expands data by more than 1032 to 1; a zlib stream adds a
-// few bytes of framing around that.
-constexpr uint64_t kDeflateMaximumRatio = 1032;
-constexpr uint64_t kStreamFraming = 64;
 
 // Reads, checks and inflates every block of one structure and joins the
 // inflated bytes.  Returns 0 or the failing step's number.
@@ -301,7 +295,7 @@ class RecordReader {
 bool ParseFolders(const TArrayOfByte& joined, uint64_t count,
                   std::vector<TZorbexDirectoryPathRecord>& folders) {
   folders.clear();
-  if (count > joined.size() / kDirectoryRecordMinimum) return false;
+  if (count > joined.size() / kDirectoryRecordFixedSize) return false;
   folders.reserve(static_cast<size_t>(count));
   RecordReader in(joined);
   for (uint64_t i = 0; i < count; ++i) {
@@ -319,7 +313,7 @@ bool ParseFolders(const TArrayOfByte& joined, uint64_t count,
 bool ParseFiles(const TArrayOfByte& joined, uint64_t count, size_t folderCount,
                 std::vector<TZorbexFileRecord>& files) {
   files.clear();
-  if (count > joined.size() / kFileRecordMinimum) return false;
+  if (count > joined.size() / kFileRecordFixedSize) return false;
   files.reserve(static_cast<size_t>(count));
   RecordReader in(joined);
   for (uint64_t i = 0; i < count; ++i) {

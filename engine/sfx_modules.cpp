@@ -13,13 +13,6 @@ namespace engine {
 
 TSFXModuleCollection SFXModuleCollection;
 
-namespace {
-
-// The most that deflate can expand: 1032 output bytes per input byte.
-constexpr uint64_t kDeflateMaximumRatio = 1032;
-
-}  // namespace
-
 uint8_t LoadSFXModules(const std::string& path, TSFXModuleCollection& collection) {
   // The library is read once per run.
   if (!collection.empty()) return 0;
@@ -62,7 +55,7 @@ uint8_t LoadSFXModules(const std::string& path, TSFXModuleCollection& collection
     // few bytes of framing): a normal size beyond that cannot be right, and
     // is refused before room for it is asked for, so that a damaged size
     // cannot make the loader reserve gigabytes.
-    if (uint64_t(m.ZorbexSFXModuleNormalDataSize) > compressedSize * kDeflateMaximumRatio + 64) return 5;
+    if (uint64_t(m.ZorbexSFXModuleNormalDataSize) > compressedSize * kDeflateMaximumRatio + kStreamFraming) return 5;
     m.ZorbexSFXModuleDataCompressedState.assign(file.begin() + position,
                                                 file.begin() + position + compressedSize);
     position += compressedSize;

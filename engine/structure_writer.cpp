@@ -99,7 +99,7 @@ TArrayOfByte SerialiseDirectoryStructure(const std::vector<TZorbexDirectoryPathR
   // its length while a growing buffer is copied.
   size_t length = 0;
   for (const TZorbexDirectoryPathRecordTemporary& folder : folders)
-    length += 20 + 2 * (storeAbsolutePaths ? folder.AbsolutePathW.size() : folder.RelativePathW.size());
+    length += kDirectoryRecordFixedSize + 2 * (storeAbsolutePaths ? folder.AbsolutePathW.size() : folder.RelativePathW.size());
   TArrayOfByte out;
   out.reserve(length);
   for (const TZorbexDirectoryPathRecordTemporary& folder : folders) {
@@ -120,7 +120,7 @@ TArrayOfByte SerialiseDirectoryStructure(const std::vector<TZorbexDirectoryPathR
 TArrayOfByte SerialiseFileStructure(const std::vector<TZorbexFileRecord>& files) {
   size_t length = 0;
   for (const TZorbexFileRecord& file : files)
-    length += 41 + 2 * file.FileNameW.size() + kSegmentElementSize * file.CRCArray.size();
+    length += kFileRecordFixedSize + 2 * file.FileNameW.size() + kSegmentElementSize * file.CRCArray.size();
   TArrayOfByte out;
   out.reserve(length);
   for (const TZorbexFileRecord& file : files) {
