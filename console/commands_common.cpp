@@ -1,6 +1,7 @@
 #include "console/commands_common.h"
 
 #include "console/commands.h"
+#include "console/reporter.h"
 #include "console/text.h"
 #include "engine/state.h"
 #include "engine/utilities.h"
@@ -18,6 +19,17 @@ void WriteNormal(std::string_view text) {
   SetTextForeground(clLightGrey);
   SetTextBackground(clBlack);
   WriteText(text);
+}
+
+uint8_t LoadArchiveStructures(const settings::TZorbexCommandLineOptions& options,
+                              engine::TExtractRequest request, std::string& message) {
+  // Structures-only requests never look at the destination, the two flags or
+  // the password; the placeholder and both flags on are what they pass.
+  ConsoleReporter reporter(ConsoleReporter::Operation::Extraction);
+  engine::ArchiveLocation location;
+  LastStatus = engine::ExtractArchive(request, DrivePath(options.SourcePath), engine::kPlaceholderDestination,
+                                      true, true, options.UserPassword, location, message, reporter);
+  return LastStatus;
 }
 
 std::string DrivePath(std::string_view userPath) {

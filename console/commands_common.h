@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "engine/format.h"
+#include "engine/reader.h"
+#include "settings/options.h"
 
 namespace console {
 
@@ -29,7 +31,10 @@ std::string DrivePathList(std::string_view userList);
 // (no line end): the path is its folder's PathW followed by its FileNameW.
 std::string DescribeLoadedFile(const engine::TZorbexFileRecord& file);
 
-// Placeholder destination of the structures-only requests.
-inline const std::string kStructuresOnlyDestination = engine::kPlaceholderDestination;
+// A structures-only read (test, list, find, information) of the source
+// archive into the loaded-archive state; the status becomes LastStatus and
+// is returned, the engine's text goes to message.
+uint8_t LoadArchiveStructures(const settings::TZorbexCommandLineOptions& options,
+                              engine::TExtractRequest request, std::string& message);
 
 }  // namespace console

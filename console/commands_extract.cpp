@@ -34,11 +34,7 @@ CommandOutcome RunRepairCommand(settings::TZorbexCommandLineOptions& options) {
                    "* Launching Zorbex Reconstruction Utility application.             *" + "\r\n" + stars +
                    "\r\n\r\n" + "Continue [~Y~es/~N~o]? ");
   for (;;) {
-    uint8_t key = ReadConsoleKey();
-    if (key == 0) {
-      ReadConsoleKey();  // the second code of a special key: not an answer
-      continue;
-    }
+    const uint8_t key = ReadWholeKey();  // a special key is no answer
     if (key == 27 || key == 'N' || key == 'n') {
       WriteInformation("--> [~N~]o\r\n");
       return CommandOutcome::EndRun;
@@ -58,13 +54,8 @@ CommandOutcome RunRepairCommand(settings::TZorbexCommandLineOptions& options) {
 
 CommandOutcome RunTestCommand(settings::TZorbexCommandLineOptions& options) {
   WriteInformation("\r\nTesting file \"" + options.SourcePath + "\"");
-  ConsoleReporter reporter(ConsoleReporter::Operation::Extraction);
-  engine::ArchiveLocation location;
   std::string message;
-  LastStatus = engine::ExtractArchive(engine::erTestStructures, DrivePath(options.SourcePath),
-                                      kStructuresOnlyDestination, true, true, options.UserPassword, location,
-                                      message, reporter);
-  if (LastStatus != 0) {
+  if (LoadArchiveStructures(options, engine::erTestStructures, message) != 0) {
     WriteInformation(" - Error(s) found in archive file. (" + std::to_string(LastStatus) + ")\r\n");
     WriteAlert("\r\n~" + message + "~\r\n");
     return CommandOutcome::Failed;

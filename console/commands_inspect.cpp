@@ -22,12 +22,8 @@ namespace {
 // failureHead + status + failureTail and then the engine's message.
 bool LoadStructures(const settings::TZorbexCommandLineOptions& options, engine::TExtractRequest request,
                     const std::string& failureHead, const std::string& failureTail) {
-  ConsoleReporter reporter(ConsoleReporter::Operation::Extraction);
-  engine::ArchiveLocation location;
   std::string message;
-  LastStatus = engine::ExtractArchive(request, DrivePath(options.SourcePath), kStructuresOnlyDestination, true,
-                                      true, options.UserPassword, location, message, reporter);
-  if (LastStatus == 0) return true;
+  if (LoadArchiveStructures(options, request, message) == 0) return true;
   WriteAlert(failureHead + std::to_string(LastStatus) + failureTail);
   WriteAlert("\r\n~" + message + "~\r\n");
   return false;

@@ -481,15 +481,11 @@ bool ReadTextLine(std::string& line) { return Device().ReadLine(line); }
 
 // ---------------------------------------------------------------- abort question
 
-namespace {
-// A whole key: a special key's second code is read and dropped, so that it
-// cannot be taken later as the answer to another question.
 uint8_t ReadWholeKey() {
   const uint8_t key = ReadConsoleKey();
   if (key == 0) ReadConsoleKey();
   return key;
 }
-}  // namespace
 
 bool AskAbortProcess() {
   if (!IsKeyWaiting()) return false;

@@ -35,6 +35,9 @@ void ClearTextWindow();
 void MoveCursorInWindow(int column, int row);
 // Waits for a key; 0 announces a special key whose code the next call returns.
 uint8_t ReadConsoleKey();
+// A whole key press: a special key gives 0 and its second code is consumed,
+// so it can never pass for the answer to a later question.
+uint8_t ReadWholeKey();
 bool IsKeyWaiting();
 // True once a key read has found the input at its end (ReadConsoleKey then
 // answers Esc), so interactive loops can stop instead of spinning.

@@ -23,14 +23,12 @@ struct InputEnded {};
 void Info(std::string_view text) { WriteMarkedText(kInformationStyle, text); }
 void Alert(std::string_view text) { WriteMarkedText(kAlertStyle, text); }
 
-// One key press.  A special key (F1, Page Down, ...) comes as 0 and a second
-// code; the second code is consumed here, so that it can never pass for a
-// letter or digit of a choice (Page Down's second code is "Q").  The wizard
-// sees the 0 and treats it as any other key.
+// One key press.  A special key (F1, Page Down, ...) reads as 0, its second
+// code consumed, so it can never pass for a letter or digit of a choice
+// (Page Down's second code is "Q"); the wizard treats it as any other key.
 uint8_t Key() {
-  uint8_t key = ReadConsoleKey();
+  const uint8_t key = ReadWholeKey();
   if (ConsoleInputEnded()) throw InputEnded{};
-  if (key == 0) ReadConsoleKey();
   return key;
 }
 
