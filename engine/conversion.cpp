@@ -14,26 +14,11 @@ namespace engine {
 
 namespace {
 
-// Clears the attributes of an existing destination and deletes it; false
-// when it exists and cannot be deleted.
-bool RemoveExistingDestination(const std::string& path) {
-  if (!platform::FileExists(path)) return true;
-  platform::SetFileAttributes(path, 0);
-  return platform::DeleteFile(path);
-}
-
-// Creates the destination empty, closes it and opens it again for writing.
-// Returns createFailed or openFailed on failure, 0 otherwise.
-uint8_t CreateDestination(const std::string& path, std::unique_ptr<platform::File>& file, uint8_t createFailed,
-                          uint8_t openFailed) {
-  std::unique_ptr<platform::File> created = platform::File::Create(path);
-  if (!created) return createFailed;
-  created->Close();
-  created.reset();
-  file = platform::File::Open(path, platform::OpenMode::Write);
-  if (!file) return openFailed;
-  return 0;
-}
+// The destination is written under a temporary name beside its path and
+// renamed into place only when the conversion succeeded: a failure leaves
+// whatever was at the destination path as it was, and never a stub without
+// its archive.
+using Destination = std::unique_ptr<platform::ReplacementFile>;
 
 // Copies length bytes from source to destination in chunks of the block
 // size, one buffer at a time.  The six failure results follow each other
@@ -64,22 +49,23 @@ uint8_t CopyInChunks(platform::File& source, platform::File& destination, uint64
 
 uint8_t ConvertDefaultArchiveToSFXArchive(const std::string& sourcePath, const std::string& destinationPath,
                                           const TSFXModuleCollection& collection, uint8_t modulePosition) {
-  // Deleting the destination would delete the source itself.
+  // Replacing the destination would replace the source itself.
   if (platform::SameFile(sourcePath, destinationPath)) return kConvertSameFile;
 
-  if (!RemoveExistingDestination(destinationPath)) return 1;
+  // A read-only destination is replaced too: its attributes do not protect it.
+  if (!platform::CanReplaceFile(destinationPath, true)) return 1;
 
-  std::unique_ptr<platform::File> destination;
-  if (uint8_t code = CreateDestination(destinationPath, destination, 2, 3)) return code;
+  Destination destination = platform::ReplacementFile::Create(destinationPath);
+  if (!destination) return 2;
 
   if (modulePosition >= collection.size()) return 4;
   const TZorbexSFXModuleDataBlockDescriptorMemory& module = collection[modulePosition];
 
-  if (!WriteSFXStub(*destination, module)) return 5;
+  if (!WriteSFXStub(destination->file(), module)) return 5;
 
   // The end mark, in two halves.
-  if (destination->Write(kSFXStubEndMark, 6) != 6) return 6;
-  if (destination->Write(kSFXStubEndMark + 6, 6) != 6) return 7;
+  if (destination->file().Write(kSFXStubEndMark, 6) != 6) return 6;
+  if (destination->file().Write(kSFXStubEndMark + 6, 6) != 6) return 7;
 
   std::unique_ptr<platform::File> source = platform::File::Open(sourcePath, platform::OpenMode::Read);
   if (!source) return 8;
@@ -90,16 +76,16 @@ uint8_t ConvertDefaultArchiveToSFXArchive(const std::string& sourcePath, const s
   if (source->Seek(0) != 0) return 8;
   if (length == 0) return 9;
 
-  if (uint8_t code = CopyInChunks(*source, *destination, uint64_t(length), 10)) return code;
+  if (uint8_t code = CopyInChunks(*source, destination->file(), uint64_t(length), 10)) return code;
   source->Close();
-  destination->Close();
-  return 0;
+  return destination->Commit() ? 0 : 2;
 }
 
 uint8_t ConvertSFXArchiveToDefaultArchive(const std::string& sourcePath, const std::string& destinationPath) {
   if (platform::SameFile(sourcePath, destinationPath)) return kConvertSameFile;
 
-  if (!RemoveExistingDestination(destinationPath)) return 1;
+  // A read-only destination is replaced too: its attributes do not protect it.
+  if (!platform::CanReplaceFile(destinationPath, true)) return 1;
 
   // The source must load as an archive, and as an SFX archive.
   ArchiveLocation location;
@@ -117,13 +103,12 @@ uint8_t ConvertSFXArchiveToDefaultArchive(const std::string& sourcePath, const s
   if (source->Seek(location.archiveStart) != location.archiveStart) return 6;
   const uint64_t copied = uint64_t(length - location.archiveStart);
 
-  std::unique_ptr<platform::File> destination;
-  if (uint8_t code = CreateDestination(destinationPath, destination, 7, 8)) return code;
+  Destination destination = platform::ReplacementFile::Create(destinationPath);
+  if (!destination) return 7;
 
-  if (uint8_t code = CopyInChunks(*source, *destination, copied, 9)) return code;
+  if (uint8_t code = CopyInChunks(*source, destination->file(), copied, 9)) return code;
   source->Close();
-  destination->Close();
-  return 0;
+  return destination->Commit() ? 0 : 7;
 }
 
 }  // namespace engine

@@ -23,7 +23,7 @@ namespace engine {
 
 namespace {
 
-std::string PathPart(const std::string& path) { return " (\"" + path + "\")"; }
+std::string PathPart(const std::string& path) { return " (\"" + EscapeControlCharacters(path) + "\")"; }
 
 std::string StructureFailureMessage(TStructureKind kind, uint8_t code) {
   switch (code) {
@@ -68,18 +68,22 @@ class Creation {
                    int CompressionLevel, const std::vector<std::string>& runList);
 
  private:
+  // A failure removes the unfinished archive (its temporary file); whatever
+  // was at the archive path stays as it was.
   CreateResult Fail(uint8_t code, std::string message) {
-    if (archive_) archive_->Close();
-    archive_.reset();
+    replacement_.reset();
     return {code, std::move(message)};
   }
+  platform::File& archive() { return replacement_->file(); }
   // Builds one pair of structures (directory, then file).
   uint8_t BuildPair(bool primary, bool storeAbsolutePaths, const std::string& destination,
                     std::string& message);
   uint8_t WritePair(bool primary, std::string& message);
 
   EngineReporter& reporter_;
-  std::unique_ptr<platform::File> archive_;
+  // The archive is written under a temporary name beside its path and
+  // renamed into place only when complete.
+  std::unique_ptr<platform::ReplacementFile> replacement_;
   bool abort_ = false;
   TArchiveHeader header_;
   std::vector<TStructureBlockMemory> directoryBlocks_, fileBlocks_;
@@ -112,14 +116,14 @@ uint8_t Creation::BuildPair(bool primary, bool storeAbsolutePaths, const std::st
 }
 
 uint8_t Creation::WritePair(bool primary, std::string& message) {
-  bool ok = WriteStructureBlocks(*archive_, directoryBlocks_);
+  bool ok = WriteStructureBlocks(archive(), directoryBlocks_);
   directoryBlocks_.clear();
   if (!ok) {
     message = primary ? "ERROR(22): Error writing data to file (primary backup folder structure)."
                       : "ERROR(22): Error writing data to file (folder structure).";
     return 22;
   }
-  ok = WriteStructureBlocks(*archive_, fileBlocks_);
+  ok = WriteStructureBlocks(archive(), fileBlocks_);
   fileBlocks_.clear();
   if (!ok) {
     message = primary ? "ERROR(23): Error writing data to file (primary backup files structure)."
@@ -148,11 +152,12 @@ CreateResult Creation::Run(const std::string& SourcePath, const std::string& Des
     return Fail(8, "ERROR(8): Requested SFX module not found within SFX modules collection.");
   const bool sfx = ArchiveType != atDefault;
 
-  // 3. An existing destination.
+  // 3. An existing destination: refused now when it may not or cannot be
+  // replaced, but left in place until the new archive is complete.
   if (platform::FileExists(DestinationPath) || platform::DirectoryExists(DestinationPath)) {
     if (!OverwriteDestination)
       return Fail(3, "ERROR(3): Destination file already exists, not allowed to delete it.");
-    if (!platform::DeleteFile(DestinationPath))
+    if (!platform::CanReplaceFile(DestinationPath))
       return Fail(2, "ERROR(2): Destination file already exists, unable to delete it.");
   }
 
@@ -187,14 +192,9 @@ CreateResult Creation::Run(const std::string& SourcePath, const std::string& Des
       return Fail(5, "ERROR(5): Unable to set \"EXECUTABLE\" flag for one or more file(s).");
   }
 
-  // 7. The archive file.
-  {
-    std::unique_ptr<platform::File> created = platform::File::Create(DestinationPath);
-    if (!created) return Fail(5, "ERROR(5): Unable to create file." + destinationPart);
-    created->Close();
-  }
-  archive_ = platform::File::Open(DestinationPath, platform::OpenMode::Write);
-  if (!archive_) return Fail(6, "ERROR(6): Unable to open file." + destinationPart);
+  // 7. The archive file, under its temporary name.
+  replacement_ = platform::ReplacementFile::Create(DestinationPath);
+  if (!replacement_) return Fail(5, "ERROR(5): Unable to create file." + destinationPart);
 
   // 8. The SFX stub and its end mark.
   uint64_t headerPosition = 0;
@@ -206,9 +206,9 @@ CreateResult Creation::Run(const std::string& SourcePath, const std::string& Des
       return Fail(8, "ERROR(8): Requested SFX module not found within SFX modules collection.");
     const TZorbexSFXModuleDataBlockDescriptorMemory& module = SFXModuleCollection[index];
     const size_t size = module.ZorbexSFXModuleNormalDataSize;
-    if (!WriteSFXStub(*archive_, module))
+    if (!WriteSFXStub(archive(), module))
       return Fail(9, "ERROR(9): Error writing SFX module to file." + destinationPart);
-    if (archive_->Write(kSFXStubEndMark, kSFXStubEndMarkLength) != kSFXStubEndMarkLength)
+    if (archive().Write(kSFXStubEndMark, kSFXStubEndMarkLength) != kSFXStubEndMarkLength)
       return Fail(9, "ERROR(9): Error writing SFX module to file (SFX stub end mark)." + destinationPart);
     headerPosition = uint64_t(size) + kSFXStubEndMarkLength;
   }
@@ -218,7 +218,7 @@ CreateResult Creation::Run(const std::string& SourcePath, const std::string& Des
   std::memset(LoadedArchive.header, 0, kHeaderSize);
   {
     const uint8_t placeholder[kHeaderSize] = {};
-    if (archive_->Write(placeholder, kHeaderSize) != kHeaderSize)
+    if (archive().Write(placeholder, kHeaderSize) != kHeaderSize)
       return Fail(10, "ERROR(10): Error writing *.VYK header information to file." + destinationPart);
   }
 
@@ -234,13 +234,7 @@ CreateResult Creation::Run(const std::string& SourcePath, const std::string& Des
   for (uint64_t i = 0; i < count; ++i) {
     TZorbexFileRecord& file = files[i];
     if (reporter_.IsAbortRequested()) abort_ = true;
-    if (abort_) {
-      archive_->Close();
-      archive_.reset();
-      platform::SetFileAttributes(DestinationPath, 0);
-      platform::DeleteFile(DestinationPath);
-      return {11, "INFORMATION: Operation was aborted by user."};
-    }
+    if (abort_) return Fail(11, "INFORMATION: Operation was aborted by user.");
 
     const std::u16string folderW = file.DirectoryIndex < EnumeratedFolders.size()
                                        ? EnumeratedFolders[file.DirectoryIndex].AbsolutePathW
@@ -295,7 +289,7 @@ CreateResult Creation::Run(const std::string& SourcePath, const std::string& Des
         }
         element.SegmentCRC32ProtectedState = Crc32(stored.data(), storedLength);
       }
-      if (archive_->Write(stored.data(), storedLength) != storedLength) {
+      if (archive().Write(stored.data(), storedLength) != storedLength) {
         input->Close();
         return Fail(19, "ERROR(19): Error writing data to file." + destinationPart);
       }
@@ -337,14 +331,14 @@ CreateResult Creation::Run(const std::string& SourcePath, const std::string& Des
   EncodeHeader(header_, bytes);
 
   // 17, 18. The header into its reserved place.
-  if (archive_->Seek(int64_t(headerPosition)) != int64_t(headerPosition))
+  if (archive().Seek(int64_t(headerPosition)) != int64_t(headerPosition))
     return Fail(24, "ERROR(24): Seek operation failed.");
-  if (archive_->Write(bytes, kHeaderSize) != kHeaderSize)
+  if (archive().Write(bytes, kHeaderSize) != kHeaderSize)
     return Fail(25, "ERROR(25): Error writing header information to file." + destinationPart);
 
-  // 19. Done.
-  archive_->Close();
-  archive_.reset();
+  // 19. The complete archive takes the place of whatever was at its path.
+  if (!replacement_->Commit()) return Fail(5, "ERROR(5): Unable to create file." + destinationPart);
+  replacement_.reset();
   return {0, "INFORMATION: Archive file created."};
 }
 

@@ -156,10 +156,9 @@ struct ArchivePlace {
 struct StructureCodes {
   uint8_t boundsSFX, boundsDefault, seekSFX, seekDefault, noBlocks, roomBlocks, descriptorRead,
       digest, roomStored, readStored, packedChecksum, inflate, normalChecksum, roomJoined;
-  bool boundsCountDescriptors;  // the directory bounds check adds 20 bytes per block
 };
-constexpr StructureCodes kDirectoryCodes{16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, true};
-constexpr StructureCodes kFileCodes{30, 32, 31, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, false};
+constexpr StructureCodes kDirectoryCodes{16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+constexpr StructureCodes kFileCodes{30, 32, 31, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43};
 
 // a * b + c, or UINT64_MAX when that does not fit.
 uint64_t SaturatingMulAdd(uint64_t a, uint64_t b, uint64_t c) {
@@ -182,10 +181,12 @@ uint64_t SaturatingMulAdd(uint64_t a, uint64_t b, uint64_t c) {
 // (a 32-bit build) is the structure's out-of-memory failure.
 uint8_t LoadStructure(platform::File& file, const ArchivePlace& place, const TStructureLocator& loc,
                       const StructureCodes& codes, TArrayOfByte& joined) {
-  // Bounds against ArchiveSize; a sum that wraps is out of bounds as well.
+  // Bounds against ArchiveSize: the 20-byte descriptors lie in the region
+  // together with the stored bytes, for both structures, so a block count
+  // the archive cannot hold is refused here as damage, before anything is
+  // reserved for it.  A sum that wraps is out of bounds as well.
   uint64_t end = 0;
-  bool inside = CheckedMulAdd(loc.Offset, codes.boundsCountDescriptors ? loc.BlockCount : 0,
-                              kBlockDescriptorSize, end) &&
+  bool inside = CheckedMulAdd(loc.Offset, loc.BlockCount, kBlockDescriptorSize, end) &&
                 !__builtin_add_overflow(end, loc.SizeCompressedState, &end) && end <= place.archiveSize;
   if (!inside) return place.sfx ? codes.boundsSFX : codes.boundsDefault;
 
@@ -362,59 +363,101 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsDriveForm(const std::string& s) {
   return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
 }
+// A control character (U+0000 to U+001F, U+007F): no name made on the
+// archive's home system holds one, and printed to a terminal it could
+// rewrite what the user sees.  Bytes of UTF-8 text, so a multi-byte
+// character never matches.
+bool HasControlCharacter(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
 
-// True when no element of the path is ".." and none holds ':' or a NUL
-// (a NUL would cut the host path short).  Elements are split at both
-// separators, as the host sees them.
-bool ElementsAreSafe(const std::string& path) {
+// Splits a stored folder path into the folder names it leads through, at
+// both separators (the host sees either as one).  Empty and "." elements
+// name the same folder and are dropped; false for a ".." element, an element
+// holding ':' or a control character (NUL included, which would cut the
+// host path short).
+bool SplitElements(const std::string& path, std::vector<std::string>& elements) {
+  elements.clear();
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = start;
     while (end < path.size() && !IsSeparator(path[end])) ++end;
-    const std::string element = path.substr(start, end - start);
-    if (element == ".." || element.find(':') != std::string::npos ||
-        element.find('\0') != std::string::npos)
+    std::string element = path.substr(start, end - start);
+    if (element == ".." || element.find(':') != std::string::npos || HasControlCharacter(element))
       return false;
+    if (!element.empty() && element != ".") elements.push_back(std::move(element));
     start = end + 1;
   }
   return true;
 }
 
-// The text that puts a stored folder path below the destination, or false
-// when the stored path would lead outside it.
+// Where a stored folder goes.  Every folder and file of an extraction is
+// created strictly below a root folder: the destination, or, for an archive
+// of absolute paths extracted without a destination, the root of the drive
+// the stored path names.  The elements are the folder names below the root;
+// display is the path shown to the user, ending in a separator, so a file
+// name is always joined with exactly one separator.
+struct FolderPlace {
+  std::string root;                   // drive form, opened following links (the user chose it)
+  std::vector<std::string> elements;  // created and opened without following links
+  std::string display;
+};
+
+// The place of a stored folder path, or false when the path would lead
+// outside the root.
 //  - With a destination: a stored absolute path "C:\Data\" goes below it as
 //    "\C\Data\" (the drive becomes a plain folder name); a path beginning
-//    with two separators (a network path) is refused; a separator is put in
-//    front of a path that lacks one, so the destination's last name cannot
-//    be extended.
-//  - Without a destination (absolute archives only): the stored path is used
-//    as it is, drive included.
-bool FolderTail(const std::string& stored, bool absolutePaths, bool haveDestination, std::string& tail) {
+//    with two separators (a network path) is refused.
+//  - Without a destination (absolute archives only): the stored path must be
+//    in drive form and goes back to that drive.
+bool PlaceFolder(const std::string& stored, bool absolutePaths, const std::string& destination,
+                 FolderPlace& place) {
   std::string rest = stored;
-  if (haveDestination) {
+  if (!destination.empty()) {
     if (rest.size() >= 2 && IsSeparator(rest[0]) && IsSeparator(rest[1])) return false;
     if (absolutePaths && IsDriveForm(rest)) rest = "\\" + rest.substr(0, 1) + rest.substr(2);
-    if (!ElementsAreSafe(rest)) return false;
-    if (!rest.empty() && !IsSeparator(rest[0])) rest = "\\" + rest;
+    place.root = destination;
   } else {
-    if (IsDriveForm(rest)) {
-      if (!ElementsAreSafe(rest.substr(2))) return false;
-    } else if (!ElementsAreSafe(rest)) {
-      return false;
-    }
+    if (!IsDriveForm(rest)) return false;
+    place.root = rest.substr(0, 2) + "\\";
+    rest = rest.substr(2);
   }
-  tail = rest;
+  if (!SplitElements(rest, place.elements)) return false;
+  std::string display = place.root + "\\";
+  for (const std::string& element : place.elements) display += element + "\\";
+  place.display = NormalisePath(display);
   return true;
 }
 
 bool FileNameIsSafe(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string("\\/:\0", 4)) == std::string::npos;
+  return !name.empty() && name != "." && name != ".." && !HasControlCharacter(name) &&
+         name.find_first_of("\\/:") == std::string::npos;
 }
 
 std::string UnsafePathMessage(const std::string& path) {
-  return "ERROR(54): Unsafe path in archive, refused (\"" + path + "\").";
+  return "ERROR(54): Unsafe path in archive, refused (\"" + EscapeControlCharacters(path) + "\").";
 }
+
+// Removes a file written under a temporary name unless it was renamed into
+// place: whatever ends an extraction early (a failed check, a full disk, a
+// raised error) leaves no half-written file and no stray temporary name.
+class TemporaryGuard {
+ public:
+  TemporaryGuard(const platform::Folder& folder, std::string name) : folder_(folder), name_(std::move(name)) {}
+  ~TemporaryGuard() {
+    if (!name_.empty()) folder_.Remove(name_);
+  }
+  TemporaryGuard(const TemporaryGuard&) = delete;
+  TemporaryGuard& operator=(const TemporaryGuard&) = delete;
+  const std::string& name() const { return name_; }
+  void Release() { name_.clear(); }
+
+ private:
+  const platform::Folder& folder_;
+  std::string name_;
+};
 
 // ------------------------------------------------------------ the operation
 
@@ -448,7 +491,8 @@ class Reader {
   }
   uint8_t ExtractFailure(uint8_t code) {
     archive_.reset();
-    message_ = ExtractMessage(code);
+    // The unsafe-path message names its path and is set where it is found.
+    if (code != kUnsafePath) message_ = ExtractMessage(code);
     return code;
   }
 
@@ -522,21 +566,21 @@ class Reader {
     return 0;
   }
 
-  // Builds every destination path and refuses the archive before anything
-  // is written when one of them would leave the destination folder.
+  // Places every stored folder and checks every file name, refusing the
+  // archive before anything is written when one of them would leave the
+  // destination (or holds a character no file name may hold).
   bool PreparePaths() {
     const bool absolutePaths = LoadedArchive.header[header::kPathsFormat] == 1;
-    const bool haveDestination = !destination_.empty();
-    folderPaths_.clear();
-    folderPaths_.reserve(LoadedArchive.folders.size());
+    folderPlaces_.clear();
+    folderPlaces_.reserve(LoadedArchive.folders.size());
     for (const TZorbexDirectoryPathRecord& folder : LoadedArchive.folders) {
       const std::string stored = platform::Utf16ToUtf8(folder.PathW);
-      std::string tail;
-      if (!FolderTail(stored, absolutePaths, haveDestination, tail)) {
+      FolderPlace place;
+      if (!PlaceFolder(stored, absolutePaths, destination_, place)) {
         message_ = UnsafePathMessage(NormalisePath(destination_ + stored));
         return false;
       }
-      folderPaths_.push_back(destination_ + tail);
+      folderPlaces_.push_back(std::move(place));
     }
     for (const TZorbexFileRecord& file : LoadedArchive.files) {
       const std::string name = platform::Utf16ToUtf8(file.FileNameW);
@@ -549,6 +593,41 @@ class Reader {
     return true;
   }
 
+  uint8_t Unsafe(const std::string& path) {
+    message_ = UnsafePathMessage(path);
+    return kUnsafePath;
+  }
+
+  // Opens (and with create, makes) the folders of a place one element at a
+  // time, each inside the one before it and none through a symbolic link.
+  // Returns 0 with the deepest folder open, kUnsafePath for a link on the
+  // way, missingCode for a missing folder that may not be created, or
+  // failedCode.
+  uint8_t OpenPlace(const FolderPlace& place, bool create, uint8_t missingCode, uint8_t failedCode,
+                    std::unique_ptr<platform::Folder>& folder) {
+    folder = platform::Folder::Open(place.root);
+    if (!folder) return failedCode;
+    for (const std::string& element : place.elements) {
+      switch (folder->Inspect(element)) {
+        case platform::Folder::Entry::Folder:
+          break;
+        case platform::Folder::Entry::Link:
+          return Unsafe(place.display);
+        case platform::Folder::Entry::Missing:
+          if (!create) return missingCode;
+          if (!folder->MakeChild(element) && folder->Inspect(element) != platform::Folder::Entry::Folder)
+            return failedCode;
+          break;
+        default:
+          return failedCode;
+      }
+      std::unique_ptr<platform::Folder> child = folder->OpenChild(element);
+      if (!child) return folder->Inspect(element) == platform::Folder::Entry::Link ? Unsafe(place.display) : failedCode;
+      folder = std::move(child);
+    }
+    return 0;
+  }
+
   uint8_t Extract() {
     const uint8_t* header = LoadedArchive.header;
     const bool absolutePaths = header[header::kPathsFormat] == 1;
@@ -556,21 +635,16 @@ class Reader {
     // An empty destination restores an absolute-path archive to its stored
     // locations; for relative paths there is no folder to put them in.
     if (destination_.empty() && !absolutePaths) return ExtractFailure(34);
-    if (!PreparePaths()) {
-      archive_.reset();
-      return kUnsafePath;
-    }
+    if (!PreparePaths()) return ExtractFailure(kUnsafePath);
 
     // Destination and folders.
     if (!destination_.empty() && !platform::DirectoryExists(destination_)) {
       if (!forceCreateFolders_) return ExtractFailure(35);
       if (!platform::CreateDirectories(destination_)) return ExtractFailure(34);
     }
-    for (const std::string& joined : folderPaths_) {
-      const std::string path = NormalisePath(joined);
-      if (platform::DirectoryExists(path)) continue;
-      if (!forceCreateFolders_) return ExtractFailure(37);
-      if (!platform::CreateDirectories(path)) return ExtractFailure(36);
+    for (const FolderPlace& place : folderPlaces_) {
+      std::unique_ptr<platform::Folder> folder;
+      if (uint8_t code = OpenPlace(place, forceCreateFolders_, 37, 36, folder)) return ExtractFailure(code);
     }
 
     // The file data follow the two primary backup structures.
@@ -595,14 +669,26 @@ class Reader {
       return 0;
     }
     const bool encrypted = header[header::kCipherType] == 1;
+    // Files of one folder usually follow each other: its folder stays open.
+    std::unique_ptr<platform::Folder> folder;
+    uint64_t openFolder = UINT64_MAX;
     for (size_t i = 0; i < files.size(); ++i) {
       if (reporter_.IsAbortRequested()) ExtractionAbortRequested = true;
       if (ExtractionAbortRequested) return ExtractFailure(kAbortedResult);
       const TZorbexFileRecord& record = files[i];
-      const std::string path =
-          NormalisePath(folderPaths_[record.DirectoryIndex] + platform::Utf16ToUtf8(record.FileNameW));
+      const FolderPlace& place = folderPlaces_[record.DirectoryIndex];
+      const std::string name = platform::Utf16ToUtf8(record.FileNameW);
+      const std::string path = place.display + name;
       reporter_.BeginFile(path, i, files.size());
-      const uint8_t code = ExtractFile(record, path, encrypted);
+      if (openFolder != record.DirectoryIndex) {
+        folder.reset();
+        openFolder = UINT64_MAX;
+        // The folders were made above; one that has gone since leaves no
+        // place to create the file in.
+        if (uint8_t code = OpenPlace(place, false, 42, 42, folder)) return ExtractFailure(code);
+        openFolder = record.DirectoryIndex;
+      }
+      const uint8_t code = ExtractFile(record, *folder, name, path, encrypted);
       if (code != 0) return ExtractFailure(code);
       message_ = kExtractedMessage;
       reporter_.EndFile(record.SizeOfFileBeforeCompression, record.SizeOfFileAfterCompression);
@@ -612,18 +698,32 @@ class Reader {
     return 0;
   }
 
-  // Writes one file; the destination file is closed on every way out.
-  uint8_t ExtractFile(const TZorbexFileRecord& record, const std::string& path, bool encrypted) {
-    if (platform::FileExists(path)) {
-      if (!forceOverwrite_) return 41;
-      if (!platform::DeleteFile(path)) return 40;
+  // Writes one file under a temporary name in its folder and renames it
+  // over its own name only once every segment was written and checked, so a
+  // failure leaves an earlier file of that name as it was.  The checks on an
+  // existing file come first, before anything is written.
+  uint8_t ExtractFile(const TZorbexFileRecord& record, const platform::Folder& folder, const std::string& name,
+                      const std::string& path, bool encrypted) {
+    const platform::Folder::Entry existing = folder.Inspect(name);
+    switch (existing) {
+      case platform::Folder::Entry::Missing:
+        break;
+      case platform::Folder::Entry::Link:
+        return Unsafe(path);
+      case platform::Folder::Entry::File:
+        if (!forceOverwrite_) return 41;
+        break;
+      case platform::Folder::Entry::ReadOnlyFile:
+        // Like the host the archives come from, a read-only file is not
+        // replaced: its attributes are not cleared first.
+        return forceOverwrite_ ? 40 : 41;
+      default:
+        return 42;  // a folder or a device is in the way
     }
-    {
-      std::unique_ptr<platform::File> created = platform::File::Create(path);
-      if (!created) return 42;
-    }
-    std::unique_ptr<platform::File> output = platform::File::Open(path, platform::OpenMode::Write);
-    if (!output) return 43;
+    std::string temporaryName;
+    std::unique_ptr<platform::File> output = folder.CreateTemporary(temporaryName);
+    if (!output) return 42;
+    TemporaryGuard temporary(folder, temporaryName);
 
     TArrayOfByte stored, inflated;
     for (uint32_t k = 0; k < record.TotalCountOfDIV_MODElementsForFile; ++k) {
@@ -642,8 +742,11 @@ class Reader {
       // One checksum of the stored form serves both tests: after decryption
       // a mismatch means a wrong password or damage (49), else damage (50).
       if (Crc32(stored) != segment.SegmentCRC32CompressedState) return encrypted ? 49 : 50;
-      // A segment never holds more than the block size.
-      if (segment.SegmentSizeNotCompressedState > kBlockSize || stored.empty()) return 51;
+      // A segment never holds more than the block size, nor more than its
+      // stored bytes can inflate to: refused before room is made for it.
+      if (segment.SegmentSizeNotCompressedState > kBlockSize || stored.empty() ||
+          segment.SegmentSizeNotCompressedState > uint64_t(stored.size()) * kDeflateMaximumRatio + kStreamFraming)
+        return 51;
       uint32_t produced = segment.SegmentSizeNotCompressedState;
       if (DecompressDataBlock(stored.data(), stored.size(), uint32_t(stored.size()), inflated, produced) != 0 ||
           inflated.size() != segment.SegmentSizeNotCompressedState)
@@ -651,7 +754,13 @@ class Reader {
       if (Crc32(inflated) != segment.SegmentCRC32NotCompressedState) return 52;
       if (output->Write(inflated.data(), inflated.size()) != inflated.size()) return 53;
     }
+    // A file that replaces an earlier one reaches the device before the
+    // rename, so a crash leaves one of the two whole.
+    if (existing != platform::Folder::Entry::Missing && !output->Sync()) return 53;
     output->Close();
+    if (!folder.Rename(temporary.name(), name, forceOverwrite_))
+      return !forceOverwrite_ && folder.Inspect(name) != platform::Folder::Entry::Missing ? 41 : 42;
+    temporary.Release();
     return 0;
   }
 
@@ -666,7 +775,7 @@ class Reader {
 
   std::unique_ptr<platform::File> archive_;
   ArchivePlace place_;
-  std::vector<std::string> folderPaths_;  // destination + stored path, joined, per folder record
+  std::vector<FolderPlace> folderPlaces_;  // per folder record
   int64_t position_ = 0;
   int64_t dataEnd_ = 0;
 };

@@ -285,4 +285,21 @@ size_t FolderPartLength(std::string_view path) {
   return pos == std::string_view::npos ? 0 : pos + 1;
 }
 
+std::string EscapeControlCharacters(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace engine

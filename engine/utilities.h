@@ -62,6 +62,12 @@ uint8_t LaunchReconstructionUtility(const std::string& parameters);
 // ':' (0 when it has neither).
 size_t FolderPartLength(std::string_view path);
 
+// A name or path as it may be printed: every control character (U+0000 to
+// U+001F and U+007F) is shown as \x and two upper-case hexadecimal digits,
+// so a stored or host name cannot move the cursor, recolour or retitle the
+// terminal or fake output lines.  Everything else is unchanged.
+std::string EscapeControlCharacters(std::string_view text);
+
 // ASCII letters folded to lower case; everything else unchanged.
 std::string LowerAscii(std::string_view text);
 std::u16string LowerAscii(std::u16string_view text);

@@ -1,11 +1,14 @@
 // Files and folders on the host, addressed by drive-form paths.
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 
@@ -152,7 +155,20 @@ bool DeleteFile(std::string_view path) {
   return unlink(host.c_str()) == 0;
 }
 
+bool CanReplaceFile(std::string_view path, bool readOnlyToo) {
+  std::string host = detail::HostOf(path);
+  if (host.empty()) return false;
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) return errno == ENOENT;
+  if (!StatHost(host, st) || !S_ISREG(st.st_mode) || (!readOnlyToo && (st.st_mode & S_IWUSR) == 0)) return false;
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  const size_t slash = host.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+  return access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 bool CreateDirectories(std::string_view path) {
+  if (detail::InjectFault(kFaultMakeFolder)) return false;
   std::string host = detail::HostOf(path);
   if (host.empty()) return false;
   for (size_t pos = 1; pos <= host.size(); ++pos) {
@@ -180,6 +196,7 @@ bool RemoveTree(std::string_view path) {
 File::~File() { Close(); }
 
 std::unique_ptr<File> File::Open(std::string_view path, OpenMode mode) {
+  if (detail::InjectFault(kFaultOpen)) return nullptr;
   const int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
   const int fd = OpenRegular(detail::HostOf(path), flags);
   if (fd < 0) return nullptr;
@@ -187,6 +204,7 @@ std::unique_ptr<File> File::Open(std::string_view path, OpenMode mode) {
 }
 
 std::unique_ptr<File> File::Create(std::string_view path) {
+  if (detail::InjectFault(kFaultOpen)) return nullptr;
   const std::string host = detail::HostOf(path);
   if (host.empty()) return nullptr;
   struct stat st;
@@ -221,25 +239,25 @@ size_t TransferAll(size_t count, Transfer transfer) {
 }  // namespace
 
 size_t File::Read(void* buffer, size_t count) {
-  if (fd_ < 0) return 0;
+  if (fd_ < 0 || detail::InjectFault(kFaultRead)) return 0;
   auto* p = static_cast<char*>(buffer);
   return TransferAll(count, [&](size_t at, size_t n) { return ::read(fd_, p + at, n); });
 }
 
 size_t File::Write(const void* buffer, size_t count) {
-  if (fd_ < 0) return 0;
+  if (fd_ < 0 || detail::InjectFault(kFaultWrite)) return 0;
   const auto* p = static_cast<const char*>(buffer);
   return TransferAll(count, [&](size_t at, size_t n) { return ::write(fd_, p + at, n); });
 }
 
 int64_t File::Seek(int64_t offset) {
-  if (fd_ < 0 || offset < 0) return -1;
+  if (fd_ < 0 || offset < 0 || detail::InjectFault(kFaultSeek)) return -1;
   const off_t result = lseek(fd_, off_t(offset), SEEK_SET);
   return result < 0 ? -1 : int64_t(result);
 }
 
 int64_t File::SeekEnd() {
-  if (fd_ < 0) return -1;
+  if (fd_ < 0 || detail::InjectFault(kFaultSeek)) return -1;
   const off_t result = lseek(fd_, 0, SEEK_END);
   return result < 0 ? -1 : int64_t(result);
 }
@@ -252,10 +270,12 @@ int64_t File::SeekEnd32() {
 }
 
 int64_t File::Position() {
-  if (fd_ < 0) return -1;
+  if (fd_ < 0 || detail::InjectFault(kFaultSeek)) return -1;
   const off_t result = lseek(fd_, 0, SEEK_CUR);
   return result < 0 ? -1 : int64_t(result);
 }
+
+bool File::Sync() { return fd_ >= 0 && fsync(fd_) == 0; }
 
 void File::Close() {
   if (fd_ >= 0) {
@@ -271,6 +291,7 @@ MappedFile::~MappedFile() {
 }
 
 std::unique_ptr<MappedFile> MappedFile::Map(std::string_view path) {
+  if (detail::InjectFault(kFaultOpen)) return nullptr;
   const int fd = OpenRegular(detail::HostOf(path), O_RDONLY);
   if (fd < 0) return nullptr;
   struct stat st;
@@ -290,6 +311,150 @@ std::unique_ptr<MappedFile> MappedFile::Map(std::string_view path) {
   }
   close(fd);
   return mapped;
+}
+
+// ---------------------------------------------------------------- temporary names
+
+namespace {
+
+// A hidden name that no other writer picks: random bits and a per-process
+// counter, and the file is still created exclusively.
+std::string TemporaryName() {
+  static std::atomic<uint32_t> sequence{0};
+  uint64_t random = 0;
+  if (getrandom(&random, sizeof random, 0) != sizeof random)
+    random = uint64_t(getpid()) << 32 ^ uint64_t(time(nullptr));
+  char name[64];
+  snprintf(name, sizeof name, ".~zrbx-%012llx%04x.tmp",
+           static_cast<unsigned long long>(random & 0xFFFFFFFFFFFFull), unsigned(sequence++ & 0xFFFF));
+  return name;
+}
+
+// One element of a path: not empty, no separator, not "." or "..".
+bool IsElement(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+// Creates a new file exclusively under a fresh temporary name in the folder
+// (a descriptor, or AT_FDCWD with a folder prefix).
+int CreateTemporaryAt(int folderFd, const std::string& prefix, std::string& name) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    name = TemporaryName();
+    const std::string path = prefix + name;
+    const int fd = openat(folderFd, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                          0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Renames inside one folder; without replace an existing `to` is kept.
+bool RenameAt(int fromFd, const char* from, int toFd, const char* to, bool replace) {
+  if (replace) return renameat(fromFd, from, toFd, to) == 0;
+  if (renameat2(fromFd, from, toFd, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace rename: a hard link fails on an
+  // existing name just the same.
+  if (linkat(fromFd, from, toFd, to, 0) != 0) return false;
+  unlinkat(fromFd, from, 0);
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Folder
+
+Folder::~Folder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::unique_ptr<Folder> Folder::Open(std::string_view path) {
+  if (detail::InjectFault(kFaultOpen)) return nullptr;
+  const std::string host = detail::HostOf(path);
+  if (host.empty()) return nullptr;
+  const int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<Folder>(new Folder(fd));
+}
+
+Folder::Entry Folder::Inspect(std::string_view name) const {
+  if (!IsElement(name)) return Entry::Other;
+  struct stat st;
+  if (fstatat(fd_, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? Entry::Missing : Entry::Other;
+  if (S_ISLNK(st.st_mode)) return Entry::Link;
+  if (S_ISDIR(st.st_mode)) return Entry::Folder;
+  if (S_ISREG(st.st_mode)) return (st.st_mode & S_IWUSR) ? Entry::File : Entry::ReadOnlyFile;
+  return Entry::Other;
+}
+
+std::unique_ptr<Folder> Folder::OpenChild(std::string_view name) const {
+  if (!IsElement(name) || detail::InjectFault(kFaultOpen)) return nullptr;
+  const int fd = openat(fd_, std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<Folder>(new Folder(fd));
+}
+
+bool Folder::MakeChild(std::string_view name) const {
+  if (!IsElement(name) || detail::InjectFault(kFaultMakeFolder)) return false;
+  return mkdirat(fd_, std::string(name).c_str(), 0777) == 0;
+}
+
+std::unique_ptr<File> Folder::CreateTemporary(std::string& name) const {
+  if (detail::InjectFault(kFaultOpen)) return nullptr;
+  const int fd = CreateTemporaryAt(fd_, "", name);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<File>(new File(fd));
+}
+
+bool Folder::Rename(std::string_view from, std::string_view to, bool replace) const {
+  if (!IsElement(from) || !IsElement(to) || detail::InjectFault(kFaultRename)) return false;
+  return RenameAt(fd_, std::string(from).c_str(), fd_, std::string(to).c_str(), replace);
+}
+
+bool Folder::Remove(std::string_view name) const {
+  return IsElement(name) && unlinkat(fd_, std::string(name).c_str(), 0) == 0;
+}
+
+// ---------------------------------------------------------------- ReplacementFile
+
+ReplacementFile::~ReplacementFile() {
+  if (file_) file_->Close();
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+}
+
+std::unique_ptr<ReplacementFile> ReplacementFile::Create(std::string_view path) {
+  if (detail::InjectFault(kFaultOpen)) return nullptr;
+  std::string host = detail::HostOf(path);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  if (host.empty() || host == "/") return nullptr;
+  const size_t slash = host.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
+  std::string name;
+  const int fd = CreateTemporaryAt(AT_FDCWD, folder, name);
+  if (fd < 0) return nullptr;
+  std::unique_ptr<ReplacementFile> replacement(new ReplacementFile());
+  replacement->file_.reset(new File(fd));
+  replacement->host_ = host;
+  replacement->temporary_ = folder + name;
+  return replacement;
+}
+
+bool ReplacementFile::Commit() {
+  if (temporary_.empty() || !file_) return false;
+  struct stat st;
+  const bool replacing = lstat(host_.c_str(), &st) == 0;
+  const bool synced = !replacing || file_->Sync();
+  file_->Close();
+  if (!synced || detail::InjectFault(kFaultRename) || rename(temporary_.c_str(), host_.c_str()) != 0) {
+    unlink(temporary_.c_str());
+    temporary_.clear();
+    return false;
+  }
+  temporary_.clear();
+  return true;
 }
 
 }  // namespace platform

@@ -13,6 +13,9 @@ namespace platform::detail {
 std::string HostOf(std::string_view path);
 // Day-count date-time of a host time stamp, in local time.
 double ToDayCount(const timespec& time);
+// True when the armed test failure is due for this operation (see
+// FailNthOperation); counts the operation.
+bool InjectFault(unsigned kind);
 
 // Buffered reads from standard input shared by every reader of descriptor 0,
 // so that line reads and key reads never lose bytes to each other's buffers.

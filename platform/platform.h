@@ -90,6 +90,10 @@ std::string FormatDateTime(double dateTime);
 // Deletes a file.  Like the host the design targets, a read-only file
 // (no owner write permission) is not deleted.
 bool DeleteFile(std::string_view path);
+// True when a file at the path could be replaced: a regular file (links
+// followed) in a folder that allows the change, and not read-only unless
+// readOnlyToo.  False for a folder or a device; true when nothing is there.
+bool CanReplaceFile(std::string_view path, bool readOnlyToo = false);
 // True when both paths name the same existing file (same device and inode
 // after links are followed, so hard links and different spellings count), or,
 // when either does not exist, when their host paths are the same text.
@@ -127,11 +131,80 @@ class File {
   // come back negative (or -1), as the format's 32-bit length rules expect.
   int64_t SeekEnd32();
   int64_t Position();
+  // Flushes the written data to the storage device.
+  bool Sync();
   void Close();
 
  private:
+  friend class Folder;
+  friend class ReplacementFile;
   explicit File(int fd) : fd_(fd) {}
   int fd_ = -1;
+};
+
+// An open folder, for writing below it without following symbolic links:
+// every name given to these operations is one element (no separator), looked
+// up inside this folder, and a link found there is never followed.  Used to
+// write an archive's contents strictly below the destination the user chose.
+class Folder {
+ public:
+  enum class Entry { Missing, Folder, File, ReadOnlyFile, Link, Other };
+  ~Folder();
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  // Opens an existing folder; links in the path itself are followed (the
+  // user chose it).
+  static std::unique_ptr<Folder> Open(std::string_view path);
+  // What the name is, the link itself not followed; Other also for a name
+  // that cannot be examined.
+  Entry Inspect(std::string_view name) const;
+  // Opens a subfolder; nullptr when the name is missing, not a folder, or a
+  // link.
+  std::unique_ptr<Folder> OpenChild(std::string_view name) const;
+  // Creates a subfolder; false when it cannot be created (it exists already,
+  // or the folder does not allow it).
+  bool MakeChild(std::string_view name) const;
+  // Creates a new, empty file for writing under a fresh hidden name of its
+  // own in this folder (never an existing name); name receives it.
+  std::unique_ptr<File> CreateTemporary(std::string& name) const;
+  // Renames the entry `from` to `to` within this folder.  replace: an entry
+  // at `to` is replaced in one step; otherwise the rename fails when `to`
+  // exists (also when it appeared meanwhile).
+  bool Rename(std::string_view from, std::string_view to, bool replace) const;
+  // Removes a file (not a folder).
+  bool Remove(std::string_view name) const;
+
+ private:
+  explicit Folder(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// A file that replaces the one at its path only when it is complete: the
+// data are written to a new file with a hidden temporary name beside the
+// path (created exclusively, so concurrent writers never share one), and
+// Commit renames it over the path in one step.  Destroyed without a
+// successful Commit, it removes its temporary file, so a failed or
+// abandoned write leaves whatever was at the path untouched.
+class ReplacementFile {
+ public:
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // nullptr when the temporary file cannot be created.
+  static std::unique_ptr<ReplacementFile> Create(std::string_view path);
+  File& file() { return *file_; }
+  // Closes the file and renames it over the path (an existing file there is
+  // flushed to the device first, so a crash cannot leave neither version).
+  // False when that fails; the temporary file is then removed.
+  bool Commit();
+
+ private:
+  ReplacementFile() = default;
+  std::unique_ptr<File> file_;
+  std::string host_;       // final host path
+  std::string temporary_;  // temporary host path, empty once committed or removed
 };
 
 // A read-only memory mapping of a whole file.
@@ -151,6 +224,25 @@ class MappedFile {
   const uint8_t* data_ = nullptr;
   uint64_t size_ = 0;
 };
+
+// ---------------------------------------------------------------- fault injection
+// A test hook: makes the n-th file operation (counted from 1 after the call)
+// of the given kinds fail as the host would report it (an open or creation
+// that fails, a short read or write, a failed seek, rename or folder
+// creation).  n = 0 switches it off.  Tests loop n = 1, 2, ... over an
+// operation to see every failure path end cleanly.
+enum FaultKind : unsigned {
+  kFaultOpen = 1,
+  kFaultRead = 2,
+  kFaultWrite = 4,
+  kFaultSeek = 8,
+  kFaultRename = 16,
+  kFaultMakeFolder = 32,
+  kFaultAll = 63
+};
+void FailNthOperation(uint64_t n, unsigned kinds = kFaultAll);
+// Whether the armed failure has happened since FailNthOperation.
+bool InjectedFaultHappened();
 
 // ---------------------------------------------------------------- process
 // Folder of the running program, in drive form, with a trailing backslash.

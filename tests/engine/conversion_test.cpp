@@ -2,6 +2,8 @@
 #include "engine/conversion.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,17 +66,28 @@ TEST_F(ConversionTest, DefaultToSFXCopiesAnySourceInChunks) {
 
 TEST_F(ConversionTest, DefaultToSFXFailures) {
   drive.WriteFile("src.vyk", "archive bytes");
-  // Position past the collection: the destination has been created empty.
+  // Every failure leaves the destination path as it was: missing, or the
+  // earlier file, and no temporary file beside it.
   engine::TSFXModuleCollection one(modules.begin(), modules.begin() + 1);
   EXPECT_EQ(engine::ConvertDefaultArchiveToSFXArchive("C:\\src.vyk", "C:\\out.exe", one, 1), 4);
-  EXPECT_EQ(drive.ReadFile("out.exe"), "");
+  EXPECT_FALSE(drive.Exists("out.exe"));
   EXPECT_EQ(engine::ConvertDefaultArchiveToSFXArchive("C:\\src.vyk", "C:\\out.exe", {}, 0), 4);
 
   EXPECT_EQ(engine::ConvertDefaultArchiveToSFXArchive("C:\\src.vyk", "C:\\no\\such\\out.exe", modules, 0), 2);
   EXPECT_EQ(engine::ConvertDefaultArchiveToSFXArchive("C:\\missing.vyk", "C:\\out.exe", modules, 0), 8);
-  EXPECT_EQ(drive.ReadFile("out.exe"), Stub(1) + kMark);  // nothing is rolled back
+  EXPECT_FALSE(drive.Exists("out.exe"));  // never a stub without its archive
+  drive.WriteFile("out.exe", "earlier");
   drive.WriteFile("empty.vyk", "");
   EXPECT_EQ(engine::ConvertDefaultArchiveToSFXArchive("C:\\empty.vyk", "C:\\out.exe", modules, 0), 9);
+  EXPECT_EQ(drive.ReadFile("out.exe"), "earlier");
+  // A folder in the way cannot be replaced.
+  drive.MakeDir("dir.exe");
+  EXPECT_EQ(engine::ConvertDefaultArchiveToSFXArchive("C:\\src.vyk", "C:\\dir.exe", modules, 0), 1);
+  EXPECT_EQ(engine::ConvertSFXArchiveToDefaultArchive("C:\\src.vyk", "C:\\dir.exe"), 1);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(drive.host())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dir.exe", "empty.vyk", "out.exe", "src.vyk"}));
 }
 
 TEST_F(ConversionTest, ReadOnlyDestinationIsReplaced) {
@@ -87,7 +100,8 @@ TEST_F(ConversionTest, ReadOnlyDestinationIsReplaced) {
   ASSERT_EQ(chmod(drive.Host("C:\\out.exe").c_str(), 0444), 0);
   drive.WriteFile("plain.exe", Stub(1));
   EXPECT_EQ(engine::ConvertSFXArchiveToDefaultArchive("C:\\plain.exe", "C:\\out.exe"), 2);
-  EXPECT_FALSE(drive.Exists("out.exe"));  // deleted before the source was checked
+  // A source that is no archive leaves the earlier file.
+  EXPECT_EQ(drive.ReadFile("out.exe"), Stub(2) + kMark + "archive bytes");
 }
 
 TEST_F(ConversionTest, SameFileIsRefusedBeforeAnythingIsDeleted) {
@@ -111,7 +125,7 @@ TEST_F(ConversionTest, SourceOf2GiBIsRefused) {
   std::filesystem::resize_file(drive.Host("C:\\big.vyk"), uint64_t(1) << 31);  // sparse
   EXPECT_EQ(engine::ConvertDefaultArchiveToSFXArchive("C:\\big.vyk", "C:\\out.exe", modules, 0),
             engine::kConvertSourceTooLarge);
-  EXPECT_EQ(drive.ReadFile("out.exe"), Stub(1) + kMark);
+  EXPECT_FALSE(drive.Exists("out.exe"));
 }
 
 // Needs the archive writer and reader.

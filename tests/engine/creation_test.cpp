@@ -324,13 +324,14 @@ TEST_F(WriterCreation, FailuresAfterTheArchiveIsCreated) {
   o = Options();
   o.type = 2;  // only a type-1 module is loaded
   EXPECT_EQ(Create(o).message, "ERROR(8): Requested SFX module not found within SFX modules collection.");
-  EXPECT_EQ(fs::file_size(Host(o.destination)), 0u);
+  EXPECT_FALSE(fs::exists(Host(o.destination)));  // a failed creation leaves no unfinished archive
 
   engine::SFXModuleCollection.clear();
   o.type = 1;
   o.overwrite = true;
+  drive.WriteFile("out/a.vyk", "earlier archive");
   EXPECT_EQ(Create(o).message, "ERROR(7): SFX modules are not initialized.");
-  EXPECT_EQ(fs::file_size(Host(o.destination)), 0u);
+  EXPECT_EQ(drive.ReadFile("out/a.vyk"), "earlier archive");  // nor costs the earlier one
 
   o = Options();
   o.overwrite = true;

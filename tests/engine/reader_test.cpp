@@ -535,7 +535,8 @@ TEST_F(ReaderTest, DamagedFileDataStopsAtTheDamagedFile) {
     EXPECT_EQ(o.code, c.code) << o.message;
     EXPECT_EQ(o.message, c.message);
     EXPECT_EQ(drive.ReadFile("out/src/a.txt"), text);
-    EXPECT_TRUE(drive.Exists("out/src/b.bin"));
+    // The damaged file is not left behind, cut or empty.
+    EXPECT_FALSE(drive.Exists("out/src/b.bin"));
     EXPECT_FALSE(drive.Exists("out/src/sub/c.txt"));
   }
 }
@@ -547,8 +548,8 @@ TEST_F(ReaderTest, WrongOrMissingPasswords) {
   Outcome o = Run(engine::erExtract, archive, "C:\\out", true, true, "wrong password");
   EXPECT_EQ(o.code, 49);
   EXPECT_EQ(o.message, "ERROR(49): Data checksum mismatch.");
-  ASSERT_TRUE(drive.Exists("out/src/a.txt"));
-  EXPECT_EQ(drive.ReadFile("out/src/a.txt"), "");
+  // No empty file is left for the file that failed.
+  EXPECT_FALSE(drive.Exists("out/src/a.txt"));
   EXPECT_FALSE(drive.Exists("out/src/b.bin"));
 
   o = Outcome();
@@ -586,7 +587,7 @@ TEST_F(ReaderTest, PathsLeavingTheDestinationAreRefusedBeforeAnythingIsWritten) 
       {"drive form in a relative archive", false, [](ArchiveImage& i) { i.folders[0].path = u"D:\\x\\"; },
        "C:\\outD:\\x\\", nullptr},
       {"NUL inside a name", false, [](ArchiveImage& i) { i.folders[0].path = std::u16string(u"\\..\0x\\", 6); },
-       std::string("C:\\out\\..\0x\\", 12), nullptr},
+       "C:\\out\\..\\x00x\\", nullptr},
       {"absolute parent", true, [](ArchiveImage& i) { i.folders[1].path = u"C:\\src\\..\\..\\x\\"; },
        "C:\\outC:\\src\\..\\..\\x\\", nullptr},
       {"file name ..", false, [](ArchiveImage& i) { i.files[0].name = u".."; }, "C:\\out\\src\\..", nullptr},
