@@ -56,7 +56,8 @@ std::string DescribeLoadedFile(const engine::TZorbexFileRecord& file) {
         break;
       }
   }
-  return folder + platform::Utf16ToUtf8(file.FileNameW) + ", " +
+  // Stored names may hold control characters: they are shown, not obeyed.
+  return engine::EscapeControlCharacters(folder + platform::Utf16ToUtf8(file.FileNameW)) + ", " +
          std::to_string(file.SizeOfFileBeforeCompression) + "/" +
          std::to_string(file.SizeOfFileAfterCompression) + "/" +
          std::to_string(engine::ComputeCompressionRatio(file.SizeOfFileBeforeCompression,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/text.h"
+#include "engine/utilities.h"
 
 namespace console {
 
@@ -14,7 +15,9 @@ void ConsoleReporter::BeginFile(const std::string& displayPath, uint64_t index, 
   (void)index;
   (void)count;
   WriteText(operation_ == Operation::Creation ? "Compressing: " : "Extracting: ");
-  WriteText(displayPath);
+  // A name from the archive or the host may hold control characters: they
+  // are shown, not obeyed.
+  WriteText(engine::EscapeControlCharacters(displayPath));
   FlushText();
 }
 

@@ -17,6 +17,7 @@
 #include "engine/reader.h"
 #include "engine/sfx_modules.h"
 #include "engine/state.h"
+#include "platform/platform.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/reader_archive_edit.h"
 #include "tests/support/temp_drive.h"
@@ -695,6 +696,209 @@ TEST_F(ReaderTest, ExistingFilesAndMissingFolders) {
   o = Run(engine::erExtract, archive, "C:\\out3", true, true);
   EXPECT_EQ(o.code, 42);
   EXPECT_EQ(o.message, "ERROR(42): Unable to create destination file.");
+}
+
+// ------------------------------------------------------------ safe with the user's data
+
+// Every temporary name left anywhere below a host folder.
+std::vector<std::string> TemporaryFiles(const std::string& hostFolder) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(hostFolder))
+    if (e.path().filename().string().rfind(".~zrbx", 0) == 0) found.push_back(e.path().string());
+  return found;
+}
+
+TEST_F(ReaderTest, EmptyStoredFolderPathMeansTheDestinationItself) {
+  MakeTree();
+  Bytes b = Read(Create("a.vyk"));
+  EditRecords(b, 0, [](ArchiveImage& i) { i.folders[0].path = u""; });
+  Write("C:\\empty.vyk", b);
+  const Outcome o = Run(engine::erExtract, "C:\\empty.vyk");
+  EXPECT_EQ(o.code, 0) << o.message;
+  // Joined with one separator: below the destination, never beside it.
+  EXPECT_EQ(reporter.paths.at(0), "C:\\out\\a.txt");
+  EXPECT_EQ(drive.ReadFile("out/a.txt"), drive.ReadFile("src/a.txt"));
+  EXPECT_FALSE(drive.Exists("outa.txt"));
+  for (const auto& e : fs::directory_iterator(drive.host()))
+    EXPECT_TRUE(e.path().filename() == "src" || e.path().filename() == "out" ||
+                e.path().filename().string().find(".vyk") != std::string::npos)
+        << e.path();
+}
+
+TEST_F(ReaderTest, LinksInsideTheDestinationAreNeverFollowed) {
+  MakeTree();
+  const std::string archive = Create("a.vyk");
+  const std::string elsewhere = drive.host() + "/elsewhere";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;  // makes the link below out/
+    bool overwrite;
+    const char* shown;  // the refused path
+  };
+  const Case cases[] = {
+      {"folder link", [&] { fs::create_directory_symlink(elsewhere, drive.host() + "/out/src"); }, true,
+       "C:\\out\\src\\"},
+      {"deeper folder link",
+       [&] {
+         drive.MakeDir("out/src");
+         fs::create_directory_symlink(elsewhere, drive.host() + "/out/src/sub");
+       },
+       true, "C:\\out\\src\\sub\\"},
+      {"dangling file link without overwrite",
+       [&] {
+         drive.MakeDir("out/src");
+         fs::create_symlink(elsewhere + "/target", drive.host() + "/out/src/a.txt");
+       },
+       false, "C:\\out\\src\\a.txt"},
+      {"dangling file link with overwrite",
+       [&] {
+         drive.MakeDir("out/src");
+         fs::create_symlink(elsewhere + "/target", drive.host() + "/out/src/a.txt");
+       },
+       true, "C:\\out\\src\\a.txt"},
+      {"file link to an existing file",
+       [&] {
+         drive.MakeDir("out/src/sub");
+         drive.WriteFile("elsewhere/target", "keep");
+         fs::create_symlink(elsewhere + "/target", drive.host() + "/out/src/sub/c.txt");
+       },
+       true, "C:\\out\\src\\sub\\c.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(drive.host() + "/out");
+    fs::remove_all(elsewhere);
+    drive.MakeDir("out");
+    drive.MakeDir("elsewhere");
+    c.plant();
+    const auto before = Snapshot(elsewhere);
+    const Outcome o = Run(engine::erExtract, archive, "C:\\out", c.overwrite, true);
+    EXPECT_EQ(o.code, 54) << o.message;
+    EXPECT_EQ(o.message, std::string("ERROR(54): Unsafe path in archive, refused (\"") + c.shown + "\").");
+    EXPECT_EQ(Snapshot(elsewhere), before);
+    EXPECT_TRUE(TemporaryFiles(drive.host()).empty());
+  }
+
+  // The destination itself may be a link the user chose.
+  fs::remove_all(drive.host() + "/out");
+  fs::remove_all(elsewhere);
+  drive.MakeDir("elsewhere");
+  fs::create_directory_symlink(elsewhere, drive.host() + "/out");
+  const Outcome o = Run(engine::erExtract, archive);
+  EXPECT_EQ(o.code, 0) << o.message;
+  EXPECT_EQ(Snapshot(elsewhere + "/src"), Snapshot(drive.host() + "/src"));
+}
+
+TEST_F(ReaderTest, AFailedFileLeavesTheEarlierFileOfThatName) {
+  MakeTree();
+  const std::string plain = Create("p.vyk");
+  const std::string secret = Create("s.vyk", false, 0, kPassword);
+  const std::string text = drive.ReadFile("src/a.txt");
+  auto plantOld = [&] {
+    fs::remove_all(drive.host() + "/out");
+    drive.WriteFile("out/src/a.txt", "old a");
+    drive.WriteFile("out/src/b.bin", "old b");
+  };
+
+  // A damaged segment of the second file: the first is replaced, the second kept.
+  Bytes damaged = Read(plain);
+  damaged[FindRegions(damaged, 0).dataStart + Decompose(damaged, 0).files[0].sizeAfter + 40] ^= 0x10;
+  Write("C:\\damaged.vyk", damaged);
+  plantOld();
+  Outcome o = Run(engine::erExtract, "C:\\damaged.vyk");
+  EXPECT_EQ(o.code, 50);
+  EXPECT_EQ(drive.ReadFile("out/src/a.txt"), text);
+  EXPECT_EQ(drive.ReadFile("out/src/b.bin"), "old b");
+
+  // A wrong password.
+  plantOld();
+  o = Run(engine::erExtract, secret, "C:\\out", true, true, "wrong password");
+  EXPECT_EQ(o.code, 49);
+  EXPECT_EQ(drive.ReadFile("out/src/a.txt"), "old a");
+
+  // A password the cipher refuses is a raised error: the file stays too.
+  plantOld();
+  EXPECT_THROW(Run(engine::erExtract, secret, "C:\\out", true, true, ""), engine::ECipher);
+  EXPECT_EQ(drive.ReadFile("out/src/a.txt"), "old a");
+
+  // A full disk: the first write fails.
+  plantOld();
+  platform::FailNthOperation(1, platform::kFaultWrite);
+  o = Run(engine::erExtract, plain);
+  platform::FailNthOperation(0);
+  EXPECT_EQ(o.code, 53);
+  EXPECT_EQ(o.message, "ERROR(53): Error writing data to destination file.");
+  EXPECT_EQ(drive.ReadFile("out/src/a.txt"), "old a");
+  EXPECT_EQ(drive.ReadFile("out/src/b.bin"), "old b");
+
+  // The rename into place fails.
+  plantOld();
+  platform::FailNthOperation(1, platform::kFaultRename);
+  o = Run(engine::erExtract, plain);
+  platform::FailNthOperation(0);
+  EXPECT_EQ(o.code, 42);
+  EXPECT_EQ(drive.ReadFile("out/src/a.txt"), "old a");
+  EXPECT_TRUE(TemporaryFiles(drive.host()).empty());
+
+  // Replaced whole when everything succeeds.
+  plantOld();
+  o = Run(engine::erExtract, plain);
+  EXPECT_EQ(o.code, 0) << o.message;
+  EXPECT_EQ(Snapshot(drive.host() + "/out/src"), Snapshot(drive.host() + "/src"));
+}
+
+TEST_F(ReaderTest, ControlCharactersInStoredNamesAreRefusedAndShownEscaped) {
+  MakeTree();
+  const Bytes pristine = Read(Create("a.vyk"));
+  struct Case {
+    const char* name;
+    std::function<void(ArchiveImage&)> edit;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"escape sequence in a file name", [](ArchiveImage& i) { i.files[0].name = u"a\x1B]0;owned\x07.txt"; },
+       "C:\\out\\src\\a\\x1B]0;owned\\x07.txt"},
+      {"line end in a folder name", [](ArchiveImage& i) { i.folders[0].path = u"\\src\r\nDone.\\"; },
+       "C:\\out\\src\\x0D\\x0ADone.\\"},
+      {"delete character", [](ArchiveImage& i) { i.files[1].name = u"b\x7F.bin"; }, "C:\\out\\src\\b\\x7F.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(drive.host() + "/out");
+    Bytes b = pristine;
+    EditRecords(b, 0, c.edit);
+    Write("C:\\control.vyk", b);
+    const Outcome o = Run(engine::erExtract, "C:\\control.vyk");
+    EXPECT_EQ(o.code, 54);
+    EXPECT_EQ(o.message, std::string("ERROR(54): Unsafe path in archive, refused (\"") + c.shown + "\").");
+    EXPECT_FALSE(drive.Exists("out"));
+  }
+}
+
+TEST_F(ReaderTest, BlockCountsTheArchiveCannotHoldAreDamage) {
+  drive.WriteFile("tiny/x.txt", "x");
+  const Bytes pristine = Read(Create("t.vyk", false, 0, "", "C:\\tiny"));
+  struct Case {
+    const char* name;
+    size_t locator;
+    uint64_t blocks, joined;
+    uint8_t code;
+  };
+  const Case cases[] = {
+      {"file structure", kFileLocator, uint64_t(1) << 36, uint64_t(1) << 40, 32},
+      {"file structure, a 3 GiB claim", kFileLocator, 1, uint64_t(3) << 30, 41},
+      {"directory structure", kDirectoryLocator, uint64_t(1) << 36, uint64_t(1) << 40, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes b = pristine;
+    SetLE64(b, c.locator + kLocBlockCount, c.blocks);
+    SetLE64(b, c.locator + kLocSizeNotCompressed, c.joined);
+    FixHeaderCRC(b, 0);
+    Write("C:\\claim.vyk", b);
+    const Outcome o = Run(engine::erTestStructures, "C:\\claim.vyk");
+    EXPECT_EQ(o.code, c.code) << o.message;
+  }
 }
 
 }  // namespace
