@@ -8,9 +8,8 @@
 #include <dirent.h>
 
 #include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -23,16 +22,12 @@
 #include "engine/reporter.h"
 #include "platform/console_device.h"
 #include "platform/platform.h"
+#include "tests/support/commands_e2e.h"
 #include "tests/support/temp_drive.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadHost(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 int OpenDescriptors() {
   int count = 0;
@@ -43,22 +38,7 @@ int OpenDescriptors() {
   return count;
 }
 
-// Relative path -> content ("/" for folders) of everything below a host folder.
-std::map<std::string, std::string> Tree(const std::string& host) {
-  std::map<std::string, std::string> items;
-  if (!fs::exists(host)) return items;
-  for (const auto& e : fs::recursive_directory_iterator(host)) {
-    const std::string rel = fs::relative(e.path(), host).string();
-    items[rel] = e.is_directory() ? "/" : ReadHost(e.path().string());
-  }
-  return items;
-}
-
-bool HasTemporaryFile(const std::string& host) {
-  for (const auto& e : fs::recursive_directory_iterator(host))
-    if (e.path().filename().string().rfind(".~zrbx", 0) == 0) return true;
-  return false;
-}
+using Tree = std::vector<std::pair<std::string, std::string>>;
 
 bool LoadsAsArchive(const std::string& drivePath, engine::TArchiveKind kind) {
   engine::ArchiveLocation location;
@@ -114,7 +94,7 @@ class FaultInjectionTest : public ::testing::Test {
       const bool failed = platform::InjectedFaultHappened();
       platform::FailNthOperation(0);
       EXPECT_EQ(OpenDescriptors(), descriptors);
-      EXPECT_FALSE(HasTemporaryFile(drive.host()));
+      EXPECT_FALSE(testsupport::HasTemporaryFile(drive.host()));
       if (!failed) {
         EXPECT_EQ(run.exitCode, 0) << run.transcript;
         check(false);
@@ -152,21 +132,23 @@ TEST_F(FaultInjectionTest, CreateOverAnExistingArchive) {
 }
 
 TEST_F(FaultInjectionTest, ExtractOverExistingFiles) {
-  const auto wanted = Tree(drive.Host("C:\\src"));
+  const Tree wanted = testsupport::SnapshotTree(drive.Host("C:\\src"));
   const int failures = LoopUntilSuccess(
       {"C:\\good.vyk", "C:\\out", "/x"},
       [&](bool failed) {
-        const auto now = Tree(drive.Host("C:\\out\\src"));
+        const std::string out = drive.Host("C:\\out\\src");
+        const Tree now = fs::exists(out) ? testsupport::SnapshotTree(out) : Tree();
         if (!failed) {
           EXPECT_EQ(now, wanted);
           return;
         }
         // Each file is whole: the earlier one, or the extracted one.
-        for (const auto& [path, content] : now) {
-          if (content == "/") continue;
-          const bool earlier = (path == "a.txt" && content == "old a") || (path == "sub/b.txt" && content == "old b");
-          const auto extracted = wanted.find(path);
-          EXPECT_TRUE(earlier || (extracted != wanted.end() && extracted->second == content)) << path;
+        for (const auto& entry : now) {
+          if (entry.first.back() == '/') continue;
+          const bool earlier = entry == Tree::value_type("a.txt", "old a") ||
+                               entry == Tree::value_type("sub/b.txt", "old b");
+          const bool extracted = std::find(wanted.begin(), wanted.end(), entry) != wanted.end();
+          EXPECT_TRUE(earlier || extracted) << entry.first;
         }
       },
       [&] {

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,30 +21,9 @@ using testsupport::ProgramRun;
 
 namespace {
 
-std::string PseudoRandom(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  for (char& c : s) {
-    seed = seed * 1103515245u + 12345u;
-    c = char(seed >> 16);
-  }
-  return s;
-}
-
-// Relative path -> content ("/" for folders) below a host folder.
-std::map<std::string, std::string> Tree(const std::string& host) {
-  std::map<std::string, std::string> items;
-  for (const auto& e : fs::recursive_directory_iterator(host)) {
-    const std::string rel = fs::relative(e.path(), host).string();
-    items[rel] = e.is_directory() ? "/" : testsupport::ReadProgramFile(e.path().string());
-  }
-  return items;
-}
-
-bool HasTemporaryFile(const std::string& host) {
-  for (const auto& e : fs::recursive_directory_iterator(host))
-    if (e.path().filename().string().rfind(".~zrbx", 0) == 0) return true;
-  return false;
-}
+using testsupport::HasTemporaryFile;
+using testsupport::PseudoRandom;
+using testsupport::SnapshotTree;
 
 class SafetyE2E : public ::testing::TestWithParam<const char*> {
  protected:
@@ -130,10 +108,9 @@ TEST_P(SafetyE2E, ConcurrentCreatesOfOnePathEachLeaveAWholeArchive) {
   EXPECT_EQ(Run({P("same.vyk"), "/t"}).exitCode, 0);
   ProgramRun extract = Run({P("same.vyk"), P("out"), "/x"});
   ASSERT_EQ(extract.exitCode, 0) << extract.output;
-  const auto result = Tree(P("out"));
-  const std::string winner = result.count("src0") ? "src0" : "src1";
-  EXPECT_EQ(Tree(P("out/" + winner)), Tree(P(winner)));
-  EXPECT_EQ(result.size(), 3u);
+  const std::string winner = fs::exists(P("out/src0")) ? "src0" : "src1";
+  EXPECT_EQ(SnapshotTree(P("out/" + winner)), SnapshotTree(P(winner)));
+  EXPECT_EQ(SnapshotTree(P("out")).size(), 3u);
   EXPECT_FALSE(HasTemporaryFile(root_));
 }
 

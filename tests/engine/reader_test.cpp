@@ -57,14 +57,7 @@ struct Outcome {
   engine::ArchiveLocation location;
 };
 
-std::string PseudoRandom(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  for (char& c : s) {
-    seed = seed * 1103515245u + 12345u;
-    c = char(seed >> 16);
-  }
-  return s;
-}
+using testsupport::PseudoRandom;
 
 // Relative path -> content ("/" for folders) of everything below a host folder.
 std::map<std::string, std::string> Snapshot(const std::string& hostFolder) {
@@ -700,14 +693,6 @@ TEST_F(ReaderTest, ExistingFilesAndMissingFolders) {
 
 // ------------------------------------------------------------ safe with the user's data
 
-// Every temporary name left anywhere below a host folder.
-std::vector<std::string> TemporaryFiles(const std::string& hostFolder) {
-  std::vector<std::string> found;
-  for (const auto& e : fs::recursive_directory_iterator(hostFolder))
-    if (e.path().filename().string().rfind(".~zrbx", 0) == 0) found.push_back(e.path().string());
-  return found;
-}
-
 TEST_F(ReaderTest, EmptyStoredFolderPathMeansTheDestinationItself) {
   MakeTree();
   Bytes b = Read(Create("a.vyk"));
@@ -776,7 +761,7 @@ TEST_F(ReaderTest, LinksInsideTheDestinationAreNeverFollowed) {
     EXPECT_EQ(o.code, 54) << o.message;
     EXPECT_EQ(o.message, std::string("ERROR(54): Unsafe path in archive, refused (\"") + c.shown + "\").");
     EXPECT_EQ(Snapshot(elsewhere), before);
-    EXPECT_TRUE(TemporaryFiles(drive.host()).empty());
+    EXPECT_FALSE(testsupport::HasTemporaryFile(drive.host()));
   }
 
   // The destination itself may be a link the user chose.
@@ -838,7 +823,7 @@ TEST_F(ReaderTest, AFailedFileLeavesTheEarlierFileOfThatName) {
   platform::FailNthOperation(0);
   EXPECT_EQ(o.code, 42);
   EXPECT_EQ(drive.ReadFile("out/src/a.txt"), "old a");
-  EXPECT_TRUE(TemporaryFiles(drive.host()).empty());
+  EXPECT_FALSE(testsupport::HasTemporaryFile(drive.host()));
 
   // Replaced whole when everything succeeds.
   plantOld();

@@ -73,4 +73,19 @@ int RunCommand(const std::string& command, std::string* output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string PseudoRandom(size_t length, uint32_t seed) {
+  std::string s(length, '\0');
+  for (char& c : s) {
+    seed = seed * 1103515245u + 12345u;
+    c = char(seed >> 16);
+  }
+  return s;
+}
+
+bool HasTemporaryFile(const std::string& hostFolder) {
+  for (const auto& e : fs::recursive_directory_iterator(hostFolder))
+    if (e.path().filename().string().rfind(".~zrbx", 0) == 0) return true;
+  return false;
+}
+
 }  // namespace testsupport

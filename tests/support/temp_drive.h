@@ -30,6 +30,12 @@ class TempDrive {
   bool hadPrevious_ = false;
 };
 
+// Deterministic bytes that do not compress.
+std::string PseudoRandom(size_t length, uint32_t seed);
+// True when a file with the programs' temporary-name prefix (".~zrbx") is
+// left anywhere below the host folder.
+bool HasTemporaryFile(const std::string& hostFolder);
+
 // Runs a shell command; returns its exit status and captures standard output.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 
