@@ -253,7 +253,8 @@ uint8_t LoadStructure(platform::File& file, const ArchivePlace& place, const TSt
     if (DecompressDataBlock(block.DataCompressedState.data(), block.DataCompressedState.size(),
                             d.DataSizeCompressedState, block.DataNotCompressedState, produced) != 0)
       return codes.inflate;
-    if (block.DataNotCompressedState.size() != d.DataSizeNotCompressedState) return codes.inflate;
+    // A stream that ends short of its stated length is damage, not zeros.
+    if (produced != d.DataSizeNotCompressedState) return codes.inflate;
     if (Crc32(block.DataNotCompressedState) != d.HashNotCompressedState) return codes.normalChecksum;
     // Fits the reservation made above, so appending never reallocates.
     joined.insert(joined.end(), block.DataNotCompressedState.begin(), block.DataNotCompressedState.end());
@@ -748,8 +749,9 @@ class Reader {
           segment.SegmentSizeNotCompressedState > uint64_t(stored.size()) * kDeflateMaximumRatio + kStreamFraming)
         return 51;
       uint32_t produced = segment.SegmentSizeNotCompressedState;
+      // A stream that ends short of its stated length is damage, not zeros.
       if (DecompressDataBlock(stored.data(), stored.size(), uint32_t(stored.size()), inflated, produced) != 0 ||
-          inflated.size() != segment.SegmentSizeNotCompressedState)
+          produced != segment.SegmentSizeNotCompressedState)
         return 51;
       if (Crc32(inflated) != segment.SegmentCRC32NotCompressedState) return 52;
       if (output->Write(inflated.data(), inflated.size()) != inflated.size()) return 53;

@@ -5,11 +5,21 @@
 # of an empty folder, and two SFX archives.  Only the archives are kept, not
 # the *.dbg dump files written beside them.
 #
-#   fuzz/make_seed_corpus.sh <ZRBX64c> <output folder>
+# Given the records target as well, it also writes the seeds of the records
+# mode: each archive taken apart into that mode's input (--make-seed), plus
+# the plain tree cut into structure blocks of 16 bytes.
+#
+#   fuzz/make_seed_corpus.sh <ZRBX64c> <output folder> [<reader_fuzzer_records> <records output folder>]
 set -euo pipefail
 bin=$(realpath "$1")
 out=$2
+records=${3:+$(realpath "$3")}
+recordsOut=${4:-}
 [ -x "$bin" ] || { echo "make_seed_corpus: $1 is not an executable" >&2; exit 1; }
+if [ -n "$records" ]; then
+  [ -x "$records" ] && [ -n "$recordsOut" ] ||
+    { echo "make_seed_corpus: the records target needs an executable and an output folder" >&2; exit 1; }
+fi
 
 work=$(mktemp -d /tmp/zorbex-seeds.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -33,8 +43,9 @@ pack 'C:\emptydir' 'D:\empty-folder.vyk' /a
 pack 'C:\tree' 'D:\tree-sfx1.exe' /a /at=1
 pack 'C:\tree' 'D:\tree-sfx3.exe' /a /at=3
 
+archives=(tree.vyk tree-password.vyk tree-absolute.vyk empty-folder.vyk tree-sfx1.exe tree-sfx3.exe)
 mkdir -p "$out"
-for f in tree.vyk tree-password.vyk tree-absolute.vyk empty-folder.vyk tree-sfx1.exe tree-sfx3.exe; do
+for f in "${archives[@]}"; do
   size=$(stat -c %s "$work/out/$f")
   if [ "$size" -ge 65536 ]; then
     echo "make_seed_corpus: $f is $size bytes, above the fuzzers' input limit" >&2; exit 1
@@ -42,3 +53,13 @@ for f in tree.vyk tree-password.vyk tree-absolute.vyk empty-folder.vyk tree-sfx1
   cp "$work/out/$f" "$out/$f"
 done
 echo "seed corpus: $(ls "$out" | wc -l) archives in $out"
+
+[ -n "$records" ] || exit 0
+mkdir -p "$recordsOut"
+for name in "${archives[@]}"; do
+  "$records" --make-seed "$out/$name" "$recordsOut/$name.records" >"$work/seed.log" 2>&1 ||
+    { cat "$work/seed.log" >&2; echo "make_seed_corpus: cannot make the records seed of $name" >&2; exit 1; }
+done
+# Flags 0x20 (small blocks) with byte 3 = 15: blocks of 16 bytes.
+{ printf '\x20\x00\x00\x0f'; tail -c +5 "$recordsOut/tree.vyk.records"; } >"$recordsOut/tree-blocks.records"
+echo "seed corpus: $(ls "$recordsOut" | wc -l) records inputs in $recordsOut"

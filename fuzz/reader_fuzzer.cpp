@@ -1,5 +1,6 @@
 // libFuzzer target of the archive reader.  Each input is written as an
-// archive file into a private sandbox and handed to engine::ExtractArchive.
+// archive file into the private sandbox (fuzz/sandbox.h) and handed to
+// engine::ExtractArchive.
 //
 // Built twice from this source (see fuzz/CMakeLists.txt):
 //   ZORBEX_FUZZ_EXTRACT=0  reader_fuzzer_structures: recognition, header checks
@@ -8,189 +9,49 @@
 //                          C:\box\dest with the password "password1", and
 //                          again with an empty password when that succeeds
 //                          (an encrypted archive then raises ECipher).
-//
-// Sandbox: drive C: is mapped to a fresh temporary folder <root> holding only
-//   <root>/in.vyk        the input
-//   <root>/box/dest/     the destination folder
-// The destination sits two levels down, so a write that leaves it (a stored
-// path that extends the destination's name, "..", a drive-form path) lands in
-// box/ or in <root> and is seen by the check after every input, which stops
-// the run.  The destination is emptied after every input.
+// After every input nothing may exist outside the destination, which is then
+// emptied.
 //
 // Raised errors derived from zorbex::Exception (ECipher, platform errors)
 // are expected outcomes of hostile input; anything else escapes to libFuzzer.
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <set>
-#include <string>
 
 #include "engine/format.h"
 #include "engine/reader.h"
-#include "engine/reporter.h"
-#include "platform/exception.h"
-#include "platform/platform.h"
+#include "fuzz/sandbox.h"
 
 #ifndef ZORBEX_FUZZ_EXTRACT
 #define ZORBEX_FUZZ_EXTRACT 0
 #endif
 
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr char kArchiveName[] = "in.vyk";
-constexpr char kArchiveDrivePath[] = "C:\\in.vyk";
 #if ZORBEX_FUZZ_EXTRACT
-constexpr char kDestinationDrivePath[] = "C:\\box\\dest";
 constexpr char kPassword[] = "password1";
 #endif
 
-fs::path Root, Box, Destination, ArchiveHost;
-
-// Never asks to stop and says nothing.
-class QuietReporter : public engine::EngineReporter {
- public:
-  bool IsAbortRequested() override { return false; }
-};
-
-void RemoveRoot();
-
-// Reports the finding and stops the run (libFuzzer saves the input).
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "\n==reader_fuzzer== %s\n", what.c_str());
-  std::fflush(stderr);
-  RemoveRoot();
-  std::abort();
-}
-
-// Gives the owner full rights on everything below `folder`, so that
-// read-only files and folders written by an extraction can be removed.
-void MakeWritable(const fs::path& folder) {
-  std::error_code ec;
-  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    std::error_code ignored;
-    if (!it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-  }
-}
-
-void RemoveRoot() {
-  if (Root.empty()) return;
-  MakeWritable(Root);
-  std::error_code ec;
-  fs::remove_all(Root, ec);
-}
-
-// The names in a folder; a folder that cannot be listed is a failure.
-std::set<std::string> Names(const fs::path& folder) {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-    names.insert(it->path().filename().string());
-  if (ec) Fail("cannot list " + folder.string() + ": " + ec.message());
-  return names;
-}
-
-std::string Join(const std::set<std::string>& names) {
-  std::string text;
-  for (const std::string& n : names) text += (text.empty() ? "" : ", ") + ("\"" + n + "\"");
-  return text;
-}
-
-bool IsRealFolder(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_directory(fs::symlink_status(path, ec));
-}
-
-// Stops the run when anything exists outside the destination, then empties
-// the destination for the next input.
-void CheckSandboxAndClean() {
-  const std::set<std::string> atRoot = Names(Root);
-  if (atRoot != std::set<std::string>{kArchiveName, "box"} || !IsRealFolder(Box))
-    Fail("a write escaped the destination folder: " + Root.string() + " holds " + Join(atRoot) +
-         " (expected only \"" + kArchiveName + "\" and the folder \"box\")");
-  const std::set<std::string> inBox = Names(Box);
-  if (inBox != std::set<std::string>{"dest"} || !IsRealFolder(Destination))
-    Fail("a write escaped the destination folder: " + Box.string() + " holds " + Join(inBox) +
-         " (expected only the folder \"dest\")");
-
-  std::error_code ec;
-  if (fs::is_empty(Destination, ec) && !ec) return;
-  MakeWritable(Destination);
-  for (auto it = fs::directory_iterator(Destination, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::error_code removeError;
-    fs::remove_all(it->path(), removeError);
-    if (removeError) Fail("cannot empty the destination: " + it->path().string() + ": " + removeError.message());
-  }
-  if (ec || !fs::is_empty(Destination, ec)) Fail("cannot empty the destination " + Destination.string());
-}
-
-// Every result comes with its message: "ERROR(n): ..." for a failure, an
-// "INFORMATION" text for success.
-void CheckMessage(uint8_t result, const std::string& message) {
-  if (result == 0) {
-    if (message.rfind("INFORMATION", 0) != 0)
-      Fail("result 0 with the message \"" + message + "\"");
-    return;
-  }
-  const std::string prefix = "ERROR(" + std::to_string(result) + ")";
-  if (message.rfind(prefix, 0) != 0)
-    Fail("result " + std::to_string(result) + " with the message \"" + message + "\"");
-}
-
-// One ExtractArchive call; returns its result, or -1 when it raised one of
-// the system's own errors.
-int Run(engine::TExtractRequest request, const std::string& destination, const std::string& password) {
-  QuietReporter reporter;
-  engine::ArchiveLocation location;
-  std::string message;
-  int result = -1;
-  try {
-    const uint8_t code = engine::ExtractArchive(request, kArchiveDrivePath, destination, true, true, password,
-                                                location, message, reporter);
-    CheckMessage(code, message);
-    result = code;
-  } catch (const zorbex::Exception&) {
-    if (message.empty()) Fail("a raised error left no message");
-  }
-  CheckSandboxAndClean();
-  return result;
+int RunChecked(engine::TExtractRequest request, const std::string& destination, const std::string& password) {
+  const fuzzbox::Outcome outcome = fuzzbox::Run(request, destination, password);
+  fuzzbox::CheckNoEscape();
+  fuzzbox::EmptyDestination();
+  return outcome.result;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::error_code ec;
-  std::string pattern = (fs::temp_directory_path(ec) / "zorbex-fuzz.XXXXXX").string();
-  if (ec || !mkdtemp(pattern.data())) Fail("cannot create the sandbox folder");
-  Root = pattern;
-  Box = Root / "box";
-  Destination = Box / "dest";
-  ArchiveHost = Root / kArchiveName;
-  fs::create_directories(Destination, ec);
-  if (ec) Fail("cannot create " + Destination.string());
-  std::atexit(RemoveRoot);
-
-  setenv("ZORBEX_DRIVES", ("C=" + Root.string()).c_str(), 1);
-  platform::ReloadDriveMap();
+  fuzzbox::Create();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  {
-    FILE* out = std::fopen(ArchiveHost.c_str(), "wb");
-    if (!out) Fail("cannot write " + ArchiveHost.string());
-    const bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
-    if (std::fclose(out) != 0 || !written) Fail("cannot write " + ArchiveHost.string());
-  }
+  fuzzbox::WriteArchive(data, size);
 #if ZORBEX_FUZZ_EXTRACT
-  if (Run(engine::erExtract, kDestinationDrivePath, kPassword) == 0)
-    Run(engine::erExtract, kDestinationDrivePath, "");
+  if (RunChecked(engine::erExtract, fuzzbox::kDestinationDrivePath, kPassword) == 0)
+    RunChecked(engine::erExtract, fuzzbox::kDestinationDrivePath, "");
 #else
-  Run(engine::erTestStructures, engine::kPlaceholderDestination, "");
+  RunChecked(engine::erTestStructures, engine::kPlaceholderDestination, "");
 #endif
   return 0;
 }

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Builds the archive reader's fuzz targets in build-fuzz/ (clang, libFuzzer,
-# AddressSanitizer and UndefinedBehaviorSanitizer) and runs both modes at the
-# same time, each for the given number of seconds:
+# AddressSanitizer and UndefinedBehaviorSanitizer) and runs the three modes at
+# the same time, each for the given number of seconds:
 #   structures  recognition, header checks and loading of the structures
 #   extract     full extraction into a sandbox, checked for escaping writes
+#   records     archive content as input, assembled into a well-formed
+#               archive with every checksum right; structures-only load and
+#               extraction, checked for escaping writes and wrong contents
 #
 #   bash scripts/fuzz.sh [seconds]          (default 60)
 #
 # Each mode keeps its corpus in build-fuzz/corpus-<mode>/ between runs (the
-# seed archives in build-fuzz/seeds/ are read as well), writes the input of
+# seed archives in build-fuzz/seeds/, for the records mode their records
+# inputs in build-fuzz/seeds-records/, are read as well), writes the input of
 # a finding to build-fuzz/findings-<mode>/ and its output to
-# build-fuzz/fuzz-<mode>.log.  Exits 1 when either mode found a crash,
-# a sanitizer report, an escaping write, a timeout or an out-of-memory.
+# build-fuzz/fuzz-<mode>.log.  Exits 1 when any mode found a crash,
+# a sanitizer report, an escaping write or another finding of its target,
+# a timeout or an out-of-memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -25,16 +30,21 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZORBEX_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j 2
 
-rm -rf build-fuzz/seeds
-bash fuzz/make_seed_corpus.sh build/bin/ZRBX64c build-fuzz/seeds
+rm -rf build-fuzz/seeds build-fuzz/seeds-records
+bash fuzz/make_seed_corpus.sh build/bin/ZRBX64c build-fuzz/seeds \
+  build-fuzz/bin/reader_fuzzer_records build-fuzz/seeds-records
 
-modes=(structures extract)
+modes=(structures extract records)
 run() {
-  local mode=$1
+  local mode=$1 seeds=build-fuzz/seeds extra=()
+  if [ "$mode" = records ]; then
+    seeds=build-fuzz/seeds-records
+    extra=(-dict=fuzz/records.dict)
+  fi
   mkdir -p "build-fuzz/corpus-$mode" "build-fuzz/findings-$mode"
   "build-fuzz/bin/reader_fuzzer_$mode" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
-    -max_len=65536 -print_final_stats=1 -artifact_prefix="build-fuzz/findings-$mode/" \
-    "build-fuzz/corpus-$mode" build-fuzz/seeds >"build-fuzz/fuzz-$mode.log" 2>&1
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="build-fuzz/findings-$mode/" "${extra[@]}" \
+    "build-fuzz/corpus-$mode" "$seeds" >"build-fuzz/fuzz-$mode.log" 2>&1
 }
 
 echo "== Fuzzing the reader for ${seconds} s per mode (${modes[*]}, in parallel)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build (unit and end-to-end
 # tests of ZRBX64c and ZRBX32c), the sanitizer build of the tests, and a short
-# run of the archive reader's fuzz targets (30 s per mode, both at once).
+# run of the archive reader's fuzz targets (30 s per mode, all three at once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -509,6 +509,18 @@ TEST_F(ReaderTest, DamagedFileDataStopsAtTheDamagedFile) {
          });
        },
        "", 45, "ERROR(45): Error reading data from file."},
+      {"segment inflating short of its stated length", &plain,
+       [&](Bytes& b) {
+         // The checksum matches the bytes padded with zeros to that length.
+         std::string padded = drive.ReadFile("src/b.bin") + std::string(3, '\0');
+         const uint32_t crc = Crc(reinterpret_cast<const uint8_t*>(padded.data()), padded.size());
+         EditRecords(b, 0, [&](ArchiveImage& i) {
+           i.files[1].segments[0][0] += 3;
+           i.files[1].segments[0][2] = crc;
+           i.files[1].sizeBefore += 3;
+         });
+       },
+       "", 51, "ERROR(51): Unable to extract data."},
       {"segment longer than 32 MiB", &plain,
        [&](Bytes& b) {
          EditRecords(b, 0, [](ArchiveImage& i) {
