@@ -1,7 +1,8 @@
 // Encoding of the archive header and the checksums of the archive format.
 #include "engine/format.h"
 
-#include <zlib.h>
+#include "engine/codec.h"
+
 
 namespace engine {
 
@@ -27,17 +28,7 @@ TStructureLocator DecodeLocator(const uint8_t* p) {
   return l;
 }
 
-uint32_t Crc32(const uint8_t* data, size_t length) {
-  // zlib takes lengths as uInt; feed large buffers in pieces.
-  uLong crc = crc32(0L, Z_NULL, 0);
-  while (length > 0) {
-    const uInt piece = length > 0x40000000u ? 0x40000000u : uInt(length);
-    crc = crc32(crc, data, piece);
-    data += piece;
-    length -= piece;
-  }
-  return uint32_t(crc);
-}
+uint32_t Crc32(const uint8_t* data, size_t length) { return CodecCrc32(data, length); }
 
 void EncodeHeader(const TArchiveHeader& h, uint8_t out[kHeaderSize]) {
   std::memset(out, 0, kHeaderSize);

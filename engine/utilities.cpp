@@ -1,12 +1,11 @@
 // Small routines shared by the engine and the front ends.
 #include "engine/utilities.h"
 
-#include <zlib.h>
-
 #include <memory>
 #include <new>
 #include <stdexcept>
 
+#include "engine/codec.h"
 #include "platform/platform.h"
 
 namespace engine {
@@ -28,38 +27,16 @@ uint8_t CompressDataBlock(const uint8_t* source, size_t sourceLength, uint32_t e
                 std::to_string(expectedLength) + ")");
     return 1;
   }
-  uLongf destinationLength = compressBound(uLong(expectedLength));
-  try {
-    output.clear();
-    output.resize(destinationLength);
-  } catch (const std::bad_alloc&) {
-    return 2;
-  } catch (const std::length_error&) {
-    // A length beyond the vector's limit (2 GiB and more on a 32-bit
-    // build) is out of memory as well.
-    return 2;
-  }
-  int level;
+  CodecLevel level;
   switch (levelCode) {
-    case 1: level = 1; break;
-    case 2: level = 9; break;
-    case 3: level = 0; break;
-    default: level = Z_DEFAULT_COMPRESSION; break;
+    case 1: level = CodecLevel::Fastest; break;
+    case 2: level = CodecLevel::Best; break;
+    case 3: level = CodecLevel::Stored; break;
+    default: level = CodecLevel::Default; break;
   }
-  // zlib wants a valid pointer even for an empty source.
-  static const uint8_t kEmpty = 0;
-  const Bytef* input = source != nullptr ? source : &kEmpty;
-  const int result = compress2(output.data(), &destinationLength, input, uLong(expectedLength), level);
-  switch (result) {
-    case Z_OK: break;
-    case Z_BUF_ERROR: return 4;
-    case Z_MEM_ERROR: return 3;
-    case Z_STREAM_ERROR: return 5;
-    default: return 99;
-  }
-  output.resize(destinationLength);
-  outputLength = uint32_t(destinationLength);
-  if (destinationLength == 0) return 6;
+  if (const uint8_t result = CodecCompress(source, expectedLength, level, output)) return result;
+  outputLength = uint32_t(output.size());
+  if (output.empty()) return 6;
   if (output[0] != 0x78) return 7;
   output[0] = kStoredStreamFirstByte;
   return 0;
@@ -78,18 +55,12 @@ uint8_t DecompressDataBlock(uint8_t* source, size_t sourceLength, uint32_t expec
   }
   // An empty source has no first byte, so it cannot be a stored stream.
   if (sourceLength == 0 || source[0] != kStoredStreamFirstByte) return 6;
-  uLongf destinationLength = decompressedLength;
+  size_t produced = 0;
   source[0] = 0x78;
-  const int result = uncompress(output.data(), &destinationLength, source, uLong(sourceLength));
+  const uint8_t result = CodecDecompress(source, sourceLength, output.data(), output.size(), produced);
   source[0] = kStoredStreamFirstByte;
-  decompressedLength = uint32_t(destinationLength);
-  switch (result) {
-    case Z_OK: return 0;
-    case Z_BUF_ERROR: return 4;
-    case Z_MEM_ERROR: return 3;
-    case Z_DATA_ERROR: return 5;
-    default: return 99;
-  }
+  decompressedLength = uint32_t(produced);
+  return result;
 }
 
 uint8_t ReadWholeFile(const std::string& path, TArrayOfByte& output, bool verbose) {

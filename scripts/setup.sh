@@ -8,8 +8,9 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed";
 need=()
 # clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes of
 # Debian 12's clang 14) build the reader's fuzz targets.
-for p in cmake ninja-build g++ g++-multilib zlib1g-dev zlib1g-dev:i386 libgtest-dev tmux zip unzip time \
-         clang libclang-rt-14-dev; do
+# libdeflate (x86-64 and i386) is the block and segment codec.
+for p in cmake ninja-build g++ g++-multilib zlib1g-dev zlib1g-dev:i386 libdeflate-dev libdeflate-dev:i386 \
+         libgtest-dev tmux zip unzip time clang libclang-rt-14-dev; do
   have "$p" || need+=("$p")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
+#ifdef ZORBEX_WITH_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -47,15 +50,24 @@ const std::vector<TreeFile>& StandardTree() {
   return tree;
 }
 
-// Size of the stored stream of the content (zlib's default level; the stored
-// form changes only the first byte).
+// Size of the stored stream of the content at the default level of the
+// codec the programs are built with (the stored form changes only the first
+// byte).
 uint64_t StoredSize(const std::string& content) {
   if (content.empty()) return 0;
+#ifdef ZORBEX_WITH_LIBDEFLATE
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+  std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor, content.size()));
+  const size_t length = libdeflate_zlib_compress(compressor, content.data(), content.size(), out.data(), out.size());
+  libdeflate_free_compressor(compressor);
+  return length;
+#else
   uLongf length = compressBound(uLong(content.size()));
   std::vector<Bytef> out(length);
   compress2(out.data(), &length, reinterpret_cast<const Bytef*>(content.data()), uLong(content.size()),
             Z_DEFAULT_COMPRESSION);
   return length;
+#endif
 }
 
 class CommandsE2E : public ::testing::TestWithParam<const char*> {
