@@ -7,8 +7,11 @@
 #include "engine/creation.h"
 
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "engine/cipher.h"
 #include "engine/enumeration.h"
@@ -17,6 +20,7 @@
 #include "engine/state.h"
 #include "engine/structure_writer.h"
 #include "engine/utilities.h"
+#include "engine/workers.h"
 #include "platform/platform.h"
 
 namespace engine {
@@ -79,6 +83,8 @@ class Creation {
   uint8_t BuildPair(bool primary, bool storeAbsolutePaths, const std::string& destination,
                     std::string& message);
   uint8_t WritePair(bool primary, std::string& message);
+  CreateResult WriteFileData(bool usePassword, const std::string& password, uint8_t cipher, int level,
+                             const std::string& destinationPart);
 
   EngineReporter& reporter_;
   // The archive is written under a temporary name beside its path and
@@ -227,80 +233,12 @@ CreateResult Creation::Run(const std::string& SourcePath, const std::string& Des
   if (uint8_t code = BuildPair(true, StoreAbsolutePaths, DestinationPath, message)) return Fail(code, message);
   if (uint8_t code = WritePair(true, message)) return Fail(code, message);
 
-  // 12. File data.  One segment buffer and one compressed buffer are reused
-  // for every segment.
-  TArrayOfByte segment, stored;
-  const uint64_t count = files.size();
-  for (uint64_t i = 0; i < count; ++i) {
-    TZorbexFileRecord& file = files[i];
-    if (reporter_.IsAbortRequested()) abort_ = true;
-    if (abort_) return Fail(11, "INFORMATION: Operation was aborted by user.");
-
-    const std::u16string folderW = file.DirectoryIndex < EnumeratedFolders.size()
-                                       ? EnumeratedFolders[file.DirectoryIndex].AbsolutePathW
-                                       : std::u16string();
-    const std::string inputPath = platform::Utf16ToUtf8(folderW + file.FileNameW);
-    reporter_.BeginFile(inputPath, i, count);
-
-    std::unique_ptr<platform::File> input = platform::File::Open(inputPath, platform::OpenMode::Read);
-    if (!input) return Fail(12, "ERROR(12): Unable to open file." + PathPart(inputPath));
-    // The length must still be the enumerated one, and reading must start
-    // at the first byte: a failed seek back would read from the end.
-    const int64_t length = input->SeekEnd32();
-    if (length < 0 || uint64_t(length) != file.SizeOfFileBeforeCompression || input->Seek(0) != 0) {
-      input->Close();
-      return Fail(13, "ERROR(13): File seems to be in use by other program.");
-    }
-
-    uint64_t storedTotal = 0;
-    for (uint32_t k = 0; k < file.CRCArray.size(); ++k) {
-      TSegmentChecksumElement& element = file.CRCArray[k];
-      reporter_.BeginSegment(k, file.TotalCountOfDIV_MODElementsForFile);
-      const uint32_t size = element.SegmentSizeNotCompressedState;
-      try {
-        segment.resize(size);
-      } catch (const std::bad_alloc&) {
-        input->Close();
-        return Fail(14, "ERROR(14): Not enough memory to complete operation.");
-      }
-      if (input->Read(segment.data(), size) != size) {
-        input->Close();
-        return Fail(15, "ERROR(15): Error reading file data.");
-      }
-      uint32_t storedLength = 0;
-      if (CompressDataBlock(segment, size, stored, storedLength, CompressionLevel) != 0 ||
-          storedLength > stored.size()) {
-        input->Close();
-        return Fail(16, "ERROR(16): Error compressing data.");
-      }
-      element.SegmentSizeCompressedState = storedLength;
-      element.SegmentCRC32NotCompressedState = Crc32(segment);
-      element.SegmentCRC32CompressedState = Crc32(stored.data(), storedLength);
-      element.SegmentCRC32ProtectedState = 0;
-      if (UsePassword) {
-        if (CipherAlgorithmUsed != 1) {
-          input->Close();
-          return Fail(17, "ERROR(17): Cipher type unknown/not supported (" +
-                              std::to_string(CipherAlgorithmUsed) + ").");
-        }
-        if (!ApplyCipher(1, 0, stored.data(), storedLength, UserPassword)) {
-          input->Close();
-          return Fail(18, "ERROR(18): Unable to encrypt data.");
-        }
-        element.SegmentCRC32ProtectedState = Crc32(stored.data(), storedLength);
-      }
-      if (archive().Write(stored.data(), storedLength) != storedLength) {
-        input->Close();
-        return Fail(19, "ERROR(19): Error writing data to file." + destinationPart);
-      }
-      storedTotal += storedLength;
-    }
-    input->Close();
-    file.SizeOfFileAfterCompression = storedTotal;
-    reporter_.EndFile(file.SizeOfFileBeforeCompression, file.SizeOfFileAfterCompression);
+  // 12. File data.
+  {
+    CreateResult data = WriteFileData(UsePassword, UserPassword, CipherAlgorithmUsed, CompressionLevel,
+                                      destinationPart);
+    if (data.code != 0) return Fail(data.code, std::move(data.message));
   }
-  segment = TArrayOfByte();
-  stored = TArrayOfByte();
 
   // 13. Length of the file data.
   uint64_t fileDataSize = 0;
@@ -340,6 +278,222 @@ CreateResult Creation::Run(const std::string& SourcePath, const std::string& Des
   if (!replacement_->Commit()) return Fail(5, "ERROR(5): Unable to create file." + destinationPart);
   replacement_.reset();
   return {0, "INFORMATION: Archive file created."};
+}
+
+
+// ------------------------------------------------------------ file data
+
+// One step of the file data as the reader hands it on: the opening of a file
+// (which carries the open and length checks) or one of its segments, read
+// on the calling thread and compressed, checksummed and encrypted by a
+// worker.  A failure is carried to the place in the file order where a
+// single thread would have met it.
+struct DataItem {
+  bool opening = false;
+  uint64_t file = 0;
+  uint8_t code = 0;  // a numbered failure of this step
+  uint64_t cost = 0;  // bytes counted against the memory budget
+  uint64_t ticket = 0;
+  TArrayOfByte raw, stored;
+  uint32_t storedLength = 0, crcRaw = 0, crcStored = 0, crcProtected = 0;
+  std::exception_ptr error;  // raised by the cipher in a worker
+};
+
+// Compresses, checksums and (with a password) encrypts one segment.
+void PackSegment(DataItem& item, int level, bool usePassword, uint8_t cipher, const std::string& password) {
+  try {
+    item.crcRaw = Crc32(item.raw);
+    if (CompressDataBlock(item.raw, uint32_t(item.raw.size()), item.stored, item.storedLength, level) != 0 ||
+        item.storedLength > item.stored.size()) {
+      item.code = 16;
+      return;
+    }
+    TArrayOfByte().swap(item.raw);  // the unpacked bytes are no longer needed
+    item.crcStored = Crc32(item.stored.data(), item.storedLength);
+    if (usePassword) {
+      if (cipher != 1) {
+        item.code = 17;
+        return;
+      }
+      if (!ApplyCipher(1, 0, item.stored.data(), item.storedLength, password)) {
+        item.code = 18;
+        return;
+      }
+      item.crcProtected = Crc32(item.stored.data(), item.storedLength);
+    }
+  } catch (...) {
+    item.error = std::current_exception();
+  }
+}
+
+// Reads the files ahead of the writer, as far as the worker count and the
+// memory budget allow, and hands the steps back in file order.  With one
+// worker nothing is read ahead: every step happens when the writer asks for
+// it, in the order of a single thread.
+class DataReader {
+ public:
+  DataReader(std::vector<TZorbexFileRecord>& files, int level, bool usePassword, uint8_t cipher,
+             const std::string& password)
+      : files_(files), level_(level), usePassword_(usePassword), cipher_(cipher), password_(password),
+        workers_(WorkerCount()), maxItems_(workers_ <= 1 ? 1 : 4 * workers_), pool_(workers_ <= 1 ? 0 : workers_) {}
+
+  // The next step in file order; waits for its worker.  Each step is
+  // handed out once and given back with Release before the next is asked.
+  DataItem& Next() {
+    if (items_.empty()) ReadOne();
+    ReadAhead();
+    if (items_.empty()) throw std::logic_error("file data asked for past their end");
+    DataItem& item = items_.front();
+    pool_.Wait(item.ticket);
+    return item;
+  }
+  void Release() {
+    inFlight_ -= items_.front().cost;
+    items_.pop_front();
+  }
+
+  std::string OpenedPath(uint64_t file) const {
+    const TZorbexFileRecord& record = files_[file];
+    const std::u16string folderW = record.DirectoryIndex < EnumeratedFolders.size()
+                                       ? EnumeratedFolders[record.DirectoryIndex].AbsolutePathW
+                                       : std::u16string();
+    return platform::Utf16ToUtf8(folderW + record.FileNameW);
+  }
+
+ private:
+  void ReadAhead() {
+    while (!stopped_ && file_ < files_.size() && items_.size() < maxItems_ &&
+           inFlight_ + NextCost() <= kPipelineMemoryBudget)
+      ReadOne();
+  }
+
+  uint64_t NextCost() const {
+    if (!input_) return 0;
+    return 2 * uint64_t(files_[file_].CRCArray[segment_].SegmentSizeNotCompressedState);
+  }
+
+  // Reads one step: the opening of the next file or its next segment.
+  void ReadOne() {
+    if (stopped_ || file_ >= files_.size()) return;
+    items_.emplace_back();
+    DataItem& item = items_.back();
+    item.file = file_;
+    if (!input_) {
+      item.opening = true;
+      item.code = OpenNext();
+      if (item.code != 0) stopped_ = true;
+      item.ticket = pool_.Submit([] {});
+      return;
+    }
+    const uint32_t size = files_[file_].CRCArray[segment_].SegmentSizeNotCompressedState;
+    item.cost = 2 * uint64_t(size);
+    inFlight_ += item.cost;
+    try {
+      item.raw.resize(size);
+    } catch (const std::bad_alloc&) {
+      item.code = 14;
+    }
+    if (item.code == 0 && input_->Read(item.raw.data(), size) != size) item.code = 15;
+    if (item.code != 0) {
+      stopped_ = true;
+      input_.reset();
+      item.ticket = pool_.Submit([] {});
+      return;
+    }
+    if (++segment_ == files_[file_].CRCArray.size()) FinishFile();
+    item.ticket = pool_.Submit([&item, this] { PackSegment(item, level_, usePassword_, cipher_, password_); });
+  }
+
+  // Opens the next file and checks that its length is still the enumerated
+  // one and that reading starts at its first byte.
+  uint8_t OpenNext() {
+    input_ = platform::File::Open(OpenedPath(file_), platform::OpenMode::Read);
+    if (!input_) return 12;
+    const int64_t length = input_->SeekEnd32();
+    if (length < 0 || uint64_t(length) != files_[file_].SizeOfFileBeforeCompression || input_->Seek(0) != 0) {
+      input_.reset();
+      return 13;
+    }
+    segment_ = 0;
+    if (files_[file_].CRCArray.empty()) FinishFile();
+    return 0;
+  }
+
+  void FinishFile() {
+    input_.reset();
+    ++file_;
+    segment_ = 0;
+  }
+
+  std::vector<TZorbexFileRecord>& files_;
+  const int level_;
+  const bool usePassword_;
+  const uint8_t cipher_;
+  const std::string& password_;
+  const unsigned workers_;
+  const size_t maxItems_;
+  std::unique_ptr<platform::File> input_;
+  uint64_t file_ = 0;
+  uint32_t segment_ = 0;
+  bool stopped_ = false;
+  uint64_t inFlight_ = 0;
+  // Declared before the pool: the pool is destroyed first, so no worker
+  // still uses an item.
+  std::deque<DataItem> items_;
+  WorkerPool pool_;
+};
+
+// Compresses every file segment by segment and appends the stored segments
+// in file order.  The reporter hears of every file and segment in that order
+// on this thread, the abort question is asked before each file, and a
+// failure is reported for the file it belongs to, after the files before it.
+CreateResult Creation::WriteFileData(bool usePassword, const std::string& password, uint8_t cipher, int level,
+                                     const std::string& destinationPart) {
+  std::vector<TZorbexFileRecord>& files = LoadedArchive.files;
+  DataReader reader(files, level, usePassword, cipher, password);
+  const uint64_t count = files.size();
+  for (uint64_t i = 0; i < count; ++i) {
+    TZorbexFileRecord& file = files[i];
+    if (reporter_.IsAbortRequested()) abort_ = true;
+    if (abort_) return {11, "INFORMATION: Operation was aborted by user."};
+
+    const std::string inputPath = reader.OpenedPath(i);
+    reporter_.BeginFile(inputPath, i, count);
+    {
+      const DataItem& opening = reader.Next();
+      if (opening.code == 12) return {12, "ERROR(12): Unable to open file." + PathPart(inputPath)};
+      if (opening.code == 13) return {13, "ERROR(13): File seems to be in use by other program."};
+      reader.Release();
+    }
+
+    uint64_t storedTotal = 0;
+    for (uint32_t k = 0; k < file.CRCArray.size(); ++k) {
+      TSegmentChecksumElement& element = file.CRCArray[k];
+      reporter_.BeginSegment(k, file.TotalCountOfDIV_MODElementsForFile);
+      DataItem& item = reader.Next();
+      if (item.error) std::rethrow_exception(item.error);
+      switch (item.code) {
+        case 0: break;
+        case 14: return {14, "ERROR(14): Not enough memory to complete operation."};
+        case 15: return {15, "ERROR(15): Error reading file data."};
+        case 16: return {16, "ERROR(16): Error compressing data."};
+        case 17:
+          return {17, "ERROR(17): Cipher type unknown/not supported (" + std::to_string(cipher) + ")."};
+        default: return {18, "ERROR(18): Unable to encrypt data."};
+      }
+      element.SegmentSizeCompressedState = item.storedLength;
+      element.SegmentCRC32NotCompressedState = item.crcRaw;
+      element.SegmentCRC32CompressedState = item.crcStored;
+      element.SegmentCRC32ProtectedState = usePassword ? item.crcProtected : 0;
+      if (archive().Write(item.stored.data(), item.storedLength) != item.storedLength)
+        return {19, "ERROR(19): Error writing data to file." + destinationPart};
+      storedTotal += item.storedLength;
+      reader.Release();
+    }
+    file.SizeOfFileAfterCompression = storedTotal;
+    reporter_.EndFile(file.SizeOfFileBeforeCompression, file.SizeOfFileAfterCompression);
+  }
+  return {0, ""};
 }
 
 }  // namespace

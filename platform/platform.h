@@ -250,6 +250,8 @@ std::string ProgramFolder();
 // Command-line arguments without the program name, as given.
 void SetCommandLine(int argc, char** argv);
 const std::vector<std::string>& CommandLineArguments();
+// The value of an environment variable; nullopt when it is not set.
+std::optional<std::string> EnvironmentValue(std::string_view name);
 // Starts a program without waiting for it; false when it cannot be started.
 bool StartProgram(std::string_view path, std::string_view parameters);
 // Keeps Ctrl+C from interrupting the process.

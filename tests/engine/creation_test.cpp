@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/creation.h"
+#include "engine/workers.h"
 #include "engine/format.h"
 #include "engine/sfx_modules.h"
 #include "engine/state.h"
@@ -71,7 +72,10 @@ class WriterCreation : public ::testing::Test {
     drive.WriteFile("Data/sub/a.txt", "alpha alpha alpha");
     drive.MakeDir("Data/sub/nothing");
   }
-  void TearDown() override { engine::SFXModuleCollection.clear(); }
+  void TearDown() override {
+    engine::SFXModuleCollection.clear();
+    engine::SetWorkerCount(0);
+  }
 
   engine::CreateResult Create(const Options& o) {
     return engine::CreateArchive(o.source, o.destination, o.overwrite, o.absolute, o.type, o.usePassword, o.password,
@@ -348,7 +352,9 @@ TEST_F(WriterCreation, FailuresAfterTheArchiveIsCreated) {
   ASSERT_EQ(Create(o).code, 0);
   EXPECT_EQ(Parse(o).header.cipherType, 0);
 
-  // A file that vanishes before it is read.
+  // A file that vanishes before it is read.  With one worker nothing is
+  // read ahead of the file the reporter has just announced.
+  engine::SetWorkerCount(1);
   o = Options();
   o.overwrite = true;
   reporter.onBeginFile = [&](const std::string& path) {
