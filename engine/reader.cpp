@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -22,6 +24,7 @@
 #include "engine/format.h"
 #include "engine/state.h"
 #include "engine/utilities.h"
+#include "engine/workers.h"
 #include "platform/platform.h"
 
 namespace engine {
@@ -460,6 +463,149 @@ class TemporaryGuard {
   std::string name_;
 };
 
+// ------------------------------------------------------------ file data
+
+// One stored segment as the reader hands it on: read on the calling thread,
+// then checked, decrypted and inflated by a worker.  A failure is carried to
+// the place in the file order where a single thread would have met it.
+struct SegmentItem {
+  uint8_t code = 0;   // a numbered failure of this segment
+  uint64_t cost = 0;  // bytes counted against the memory budget
+  uint64_t ticket = 0;
+  TArrayOfByte stored, inflated;
+  std::exception_ptr error;  // raised by the cipher in a worker
+};
+
+// The checks of one segment in their order, each with its number.
+void UnpackSegment(SegmentItem& item, const TSegmentChecksumElement& segment, bool encrypted,
+                   const std::string& password) {
+  try {
+    TArrayOfByte& stored = item.stored;
+    if (encrypted) {
+      if (Crc32(stored) != segment.SegmentCRC32ProtectedState) {
+        item.code = 46;
+        return;
+      }
+      if (!ApplyCipher(1, 1, stored, password)) {
+        item.code = 48;
+        return;
+      }
+    }
+    // One checksum of the stored form serves both tests: after decryption
+    // a mismatch means a wrong password or damage (49), else damage (50).
+    if (Crc32(stored) != segment.SegmentCRC32CompressedState) {
+      item.code = encrypted ? 49 : 50;
+      return;
+    }
+    // A segment never holds more than the block size, nor more than its
+    // stored bytes can inflate to: refused before room is made for it.
+    uint32_t produced = segment.SegmentSizeNotCompressedState;
+    if (segment.SegmentSizeNotCompressedState > kBlockSize || stored.empty() ||
+        segment.SegmentSizeNotCompressedState > uint64_t(stored.size()) * kDeflateMaximumRatio + kStreamFraming ||
+        DecompressDataBlock(stored.data(), stored.size(), uint32_t(stored.size()), item.inflated, produced) != 0 ||
+        produced != segment.SegmentSizeNotCompressedState) {
+      // A stream that ends short of its stated length is damage, not zeros.
+      item.code = 51;
+      return;
+    }
+    TArrayOfByte().swap(stored);
+    if (Crc32(item.inflated) != segment.SegmentCRC32NotCompressedState) item.code = 52;
+  } catch (...) {
+    item.error = std::current_exception();
+  }
+}
+
+// Reads the stored segments of every file in file order, ahead of the
+// writer as far as the worker count and the memory budget allow.  With one
+// worker nothing is read ahead: every segment is read when the writer asks
+// for it, in the order of a single thread.
+class SegmentReader {
+ public:
+  SegmentReader(platform::File& archive, const std::vector<TZorbexFileRecord>& files, int64_t position,
+                int64_t dataEnd, bool encrypted, const std::string& password)
+      : archive_(archive), files_(files), position_(position), dataEnd_(dataEnd), encrypted_(encrypted),
+        password_(password), workers_(WorkerCount()), maxItems_(workers_ <= 1 ? 1 : 4 * workers_),
+        pool_(workers_ <= 1 ? 0 : workers_) {
+    SkipEmptyFiles();
+  }
+
+  // The next segment in file order; waits for its worker.  Each is handed
+  // out once and given back with Release before the next is asked.
+  SegmentItem& Next() {
+    if (items_.empty()) ReadOne();
+    ReadAhead();
+    if (items_.empty()) throw std::logic_error("segments asked for past their end");
+    SegmentItem& item = items_.front();
+    pool_.Wait(item.ticket);
+    return item;
+  }
+  void Release() {
+    inFlight_ -= items_.front().cost;
+    items_.pop_front();
+  }
+
+ private:
+  const TSegmentChecksumElement& Current() const { return files_[file_].CRCArray[segment_]; }
+  bool More() const { return !stopped_ && file_ < files_.size(); }
+
+  void SkipEmptyFiles() {
+    while (file_ < files_.size() && segment_ >= files_[file_].CRCArray.size()) {
+      ++file_;
+      segment_ = 0;
+    }
+  }
+
+  void ReadAhead() {
+    while (More() && items_.size() < maxItems_ &&
+           inFlight_ + uint64_t(Current().SegmentSizeCompressedState) + Current().SegmentSizeNotCompressedState <=
+               kPipelineMemoryBudget)
+      ReadOne();
+  }
+
+  void ReadOne() {
+    if (!More()) return;
+    const TSegmentChecksumElement& segment = Current();
+    items_.emplace_back();
+    SegmentItem& item = items_.back();
+    // A stored length beyond the file data can only end in a short read.
+    if (int64_t(segment.SegmentSizeCompressedState) > dataEnd_ - position_) {
+      item.code = 45;
+    } else if (!TryResize(item.stored, segment.SegmentSizeCompressedState)) {
+      item.code = 44;
+    } else {
+      item.cost = uint64_t(segment.SegmentSizeCompressedState) + segment.SegmentSizeNotCompressedState;
+      inFlight_ += item.cost;
+      if (archive_.Read(item.stored.data(), item.stored.size()) != item.stored.size()) item.code = 45;
+      position_ += int64_t(item.stored.size());
+    }
+    if (item.code != 0) {
+      stopped_ = true;
+      item.ticket = pool_.Submit([] {});
+      return;
+    }
+    ++segment_;
+    SkipEmptyFiles();
+    item.ticket = pool_.Submit([&item, &segment, this] { UnpackSegment(item, segment, encrypted_, password_); });
+  }
+
+  platform::File& archive_;
+  const std::vector<TZorbexFileRecord>& files_;
+  int64_t position_;
+  const int64_t dataEnd_;
+  const bool encrypted_;
+  const std::string& password_;
+  const unsigned workers_;
+  const size_t maxItems_;
+  uint64_t file_ = 0;
+  uint32_t segment_ = 0;
+  bool stopped_ = false;
+  uint64_t inFlight_ = 0;
+  // Declared before the pool: the pool is destroyed first, so no worker
+  // still uses an item.
+  std::deque<SegmentItem> items_;
+  WorkerPool pool_;
+};
+
 // ------------------------------------------------------------ the operation
 
 class Reader {
@@ -670,6 +816,7 @@ class Reader {
       return 0;
     }
     const bool encrypted = header[header::kCipherType] == 1;
+    SegmentReader segments(*archive_, files, position_, dataEnd_, encrypted, password_);
     // Files of one folder usually follow each other: its folder stays open.
     std::unique_ptr<platform::Folder> folder;
     uint64_t openFolder = UINT64_MAX;
@@ -689,7 +836,7 @@ class Reader {
         if (uint8_t code = OpenPlace(place, false, 42, 42, folder)) return ExtractFailure(code);
         openFolder = record.DirectoryIndex;
       }
-      const uint8_t code = ExtractFile(record, *folder, name, path, encrypted);
+      const uint8_t code = ExtractFile(record, *folder, name, path, segments);
       if (code != 0) return ExtractFailure(code);
       message_ = kExtractedMessage;
       reporter_.EndFile(record.SizeOfFileBeforeCompression, record.SizeOfFileAfterCompression);
@@ -704,7 +851,7 @@ class Reader {
   // failure leaves an earlier file of that name as it was.  The checks on an
   // existing file come first, before anything is written.
   uint8_t ExtractFile(const TZorbexFileRecord& record, const platform::Folder& folder, const std::string& name,
-                      const std::string& path, bool encrypted) {
+                      const std::string& path, SegmentReader& segments) {
     const platform::Folder::Entry existing = folder.Inspect(name);
     switch (existing) {
       case platform::Folder::Entry::Missing:
@@ -726,35 +873,13 @@ class Reader {
     if (!output) return 42;
     TemporaryGuard temporary(folder, temporaryName);
 
-    TArrayOfByte stored, inflated;
     for (uint32_t k = 0; k < record.TotalCountOfDIV_MODElementsForFile; ++k) {
       reporter_.BeginSegment(k, record.TotalCountOfDIV_MODElementsForFile);
-      const TSegmentChecksumElement& segment = record.CRCArray[k];
-      // A stored length beyond the file data can only end in a short read.
-      if (int64_t(segment.SegmentSizeCompressedState) > dataEnd_ - position_) return 45;
-      if (!TryResize(stored, 0) || !TryResize(stored, segment.SegmentSizeCompressedState)) return 44;
-      if (archive_->Read(stored.data(), stored.size()) != stored.size()) return 45;
-      position_ += int64_t(stored.size());
-
-      if (encrypted) {
-        if (Crc32(stored) != segment.SegmentCRC32ProtectedState) return 46;
-        if (!ApplyCipher(1, 1, stored, password_)) return 48;
-      }
-      // One checksum of the stored form serves both tests: after decryption
-      // a mismatch means a wrong password or damage (49), else damage (50).
-      if (Crc32(stored) != segment.SegmentCRC32CompressedState) return encrypted ? 49 : 50;
-      // A segment never holds more than the block size, nor more than its
-      // stored bytes can inflate to: refused before room is made for it.
-      if (segment.SegmentSizeNotCompressedState > kBlockSize || stored.empty() ||
-          segment.SegmentSizeNotCompressedState > uint64_t(stored.size()) * kDeflateMaximumRatio + kStreamFraming)
-        return 51;
-      uint32_t produced = segment.SegmentSizeNotCompressedState;
-      // A stream that ends short of its stated length is damage, not zeros.
-      if (DecompressDataBlock(stored.data(), stored.size(), uint32_t(stored.size()), inflated, produced) != 0 ||
-          produced != segment.SegmentSizeNotCompressedState)
-        return 51;
-      if (Crc32(inflated) != segment.SegmentCRC32NotCompressedState) return 52;
-      if (output->Write(inflated.data(), inflated.size()) != inflated.size()) return 53;
+      SegmentItem& item = segments.Next();
+      if (item.error) std::rethrow_exception(item.error);
+      if (item.code != 0) return item.code;
+      if (output->Write(item.inflated.data(), item.inflated.size()) != item.inflated.size()) return 53;
+      segments.Release();
     }
     // A file that replaces an earlier one reaches the device before the
     // rename, so a crash leaves one of the two whole.
@@ -778,7 +903,7 @@ class Reader {
   std::unique_ptr<platform::File> archive_;
   ArchivePlace place_;
   std::vector<FolderPlace> folderPlaces_;  // per folder record
-  int64_t position_ = 0;
+  int64_t position_ = 0;  // where the file data begin
   int64_t dataEnd_ = 0;
 };
 
