@@ -81,6 +81,7 @@ class TerminalConsole : public ConsoleDevice {
       if (coloured_) reset += "\x1b[0m";
       if (!reset.empty()) WriteOut(reset);
     }
+    detail::FlushStandardOutput();
     if (haveSaved_) tcsetattr(0, TCSANOW, &saved_);
   }
 
@@ -149,6 +150,8 @@ class TerminalConsole : public ConsoleDevice {
     Emit(out);
   }
 
+  // A terminal gets every write at once; a file or a pipe gets the buffer
+  // when it is full, before a read of standard input, and at the end.
   void Flush() override { std::fflush(stdout); }
 
   int FillOutput(char character, uint8_t attribute, int16_t x, int16_t y, int count) override {
@@ -335,7 +338,9 @@ class TerminalConsole : public ConsoleDevice {
   }
 
   void Emit(std::string_view bytes) {
-    if (!bytes.empty()) WriteOut(bytes);
+    if (bytes.empty()) return;
+    if (outputIsTerminal_) WriteOut(bytes);
+    else detail::BufferStandardOutput(bytes);
   }
 
   void EmitAttribute(uint8_t attribute) {

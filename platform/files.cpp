@@ -317,16 +317,19 @@ std::unique_ptr<MappedFile> MappedFile::Map(std::string_view path) {
 
 namespace {
 
-// A hidden name that no other writer picks: random bits and a per-process
-// counter, and the file is still created exclusively.
+// A hidden name that no other writer picks: random bits drawn once per
+// process and a counter, and the file is still created exclusively.
 std::string TemporaryName() {
-  static std::atomic<uint32_t> sequence{0};
-  uint64_t random = 0;
-  if (getrandom(&random, sizeof random, 0) != sizeof random)
-    random = uint64_t(getpid()) << 32 ^ uint64_t(time(nullptr));
+  static const uint64_t seed = [] {
+    uint64_t random = 0;
+    if (getrandom(&random, sizeof random, 0) != sizeof random)
+      random = uint64_t(getpid()) << 32 ^ uint64_t(time(nullptr));
+    return random;
+  }();
+  static std::atomic<uint64_t> sequence{0};
+  const uint64_t value = seed + sequence++ * 0x9E3779B97F4A7C15ull;
   char name[64];
-  snprintf(name, sizeof name, ".~zrbx-%012llx%04x.tmp",
-           static_cast<unsigned long long>(random & 0xFFFFFFFFFFFFull), unsigned(sequence++ & 0xFFFF));
+  snprintf(name, sizeof name, ".~zrbx-%016llx.tmp", static_cast<unsigned long long>(value));
   return name;
 }
 

@@ -17,6 +17,11 @@ double ToDayCount(const timespec& time);
 // FailNthOperation); counts the operation.
 bool InjectFault(unsigned kind);
 
+// Standard output kept in a buffer until it holds 64 KiB, until a plain
+// write or a read of standard input comes, or until the program ends.
+void BufferStandardOutput(std::string_view text);
+void FlushStandardOutput();
+
 // Buffered reads from standard input shared by every reader of descriptor 0,
 // so that line reads and key reads never lose bytes to each other's buffers.
 // Returns the byte, or -1 at the end of input (or on an error).

@@ -51,6 +51,8 @@ namespace detail {
 
 int StdinReadByte() {
   StdinBuffer& b = stdinBuffer;
+  // A question waiting in the output buffer is shown before its answer is read.
+  if (b.begin == b.end) FlushStandardOutput();
   if (b.begin == b.end && !FillStdin()) return -1;
   return static_cast<unsigned char>(b.data[b.begin++]);
 }
