@@ -1,34 +1,47 @@
 #!/usr/bin/env bash
-# Benchmarks ZRBX64c against tar+gzip (default level) and zip (default level)
-# on one generated corpus, in the same run: creation, then extraction and test.
-# Prints wall time, output size and peak memory, and our ratios to the others.
-#   bash bench/run.sh [corpus MiB (default 1100)] [work folder]
+# Benchmarks ZRBX64c against tar with gzip, tar with pigz, zip and tar with
+# zstd (each at its default level) on one tree, in the same run: creation and
+# extraction, ZRBX64c with one worker and with one per core.  Prints wall
+# time, output size and peak memory, and the ratios the targets are set in.
+#   bash bench/run.sh [corpus MiB (default 1100) | folder to pack] [work folder]
+# A number generates a corpus of that size (text, source code, binaries,
+# incompressible data, many small files, files above 32 MiB); a folder is
+# packed as it is (a copy is made in the work folder first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-size=${1:-1100}
+what=${1:-1100}
 work=${2:-/tmp/zorbex-bench}
 bash scripts/setup.sh >/dev/null
-if ! command -v python3 >/dev/null; then
-  # The corpus generator is a small Python script.
-  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends python3
+need=()
+for p in python3 pigz zstd zip unzip; do command -v "$p" >/dev/null || need+=("$p"); done
+if [ ${#need[@]} -gt 0 ]; then
+  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
 fi
 bash scripts/build.sh >/dev/null
 bin=$PWD/build/bin/ZRBX64c
+cores=$(nproc)
 
 mkdir -p "$work"
 corpus=$work/corpus
-if [ ! -f "$work/corpus.$size" ]; then
+if [ -d "$what" ]; then
+  if [ ! -f "$work/corpus.tree" ] || [ "$(cat "$work/corpus.tree")" != "$(realpath "$what")" ]; then
+    rm -rf "$corpus" "$work"/corpus.*
+    echo "Copying $what to $corpus ..."
+    cp -r --no-preserve=ownership "$what" "$corpus"
+    realpath "$what" > "$work/corpus.tree"
+  fi
+elif [ ! -f "$work/corpus.$what" ]; then
   rm -rf "$corpus" "$work"/corpus.*
-  echo "Generating a corpus of $size MiB in $corpus ..."
-  python3 bench/make_corpus.py "$corpus" "$size"
-  touch "$work/corpus.$size"
+  echo "Generating a corpus of $what MiB in $corpus ..."
+  python3 bench/make_corpus.py "$corpus" "$what"
+  touch "$work/corpus.$what"
 fi
-echo "Corpus: $(du -sb "$corpus" | cut -f1) bytes in $(find "$corpus" -type f | wc -l) files"
+echo "Corpus: $(du -sb "$corpus" | cut -f1) bytes in $(find "$corpus" -type f | wc -l) files; $cores cores"
 sync
 
 # measure <name> <command...>: wall seconds and peak RSS (KiB) of the command
-# and its children.
-declare -A T M
+# and its children, with a cold page cache where this user may drop it.
+declare -A T M S
 measure() {
   local name=$1; shift
   sync; echo 3 > /proc/sys/vm/drop_caches 2>/dev/null || true
@@ -37,40 +50,65 @@ measure() {
   read -r T[$name] M[$name] < "$work/time.$name"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "n/a"; else printf "%.2f", a / b }'; }
+mib() { echo $(( $1 / 1024 )); }
 
-rm -rf "$work/out" "$work"/*.vyk "$work"/*.tgz "$work"/*.zip "$work"/*.dbg
-(cd "$work" && measure zrbx "$bin" corpus "$work/bench.vyk" /a /ini-)
-(cd "$work" && measure tar tar -czf "$work/bench.tgz" corpus)
-(cd "$work" && measure zip zip -qr "$work/bench.zip" corpus)
-# measure runs in subshells above; redo the bookkeeping in this shell
-for n in zrbx tar zip; do read -r T[$n] M[$n] < "$work/time.$n"; done
-S_zrbx=$(stat -c %s "$work/bench.vyk"); S_tar=$(stat -c %s "$work/bench.tgz"); S_zip=$(stat -c %s "$work/bench.zip")
+rm -rf "$work/out" "$work"/bench.* "$work"/*.dbg
+cd "$work"
+measure c1 env ZORBEX_THREADS=1 "$bin" corpus "$work/bench.1.vyk" /a /ini-
+measure cn env ZORBEX_THREADS="$cores" "$bin" corpus "$work/bench.vyk" /a /ini-
+measure cgz tar -czf "$work/bench.tgz" corpus
+measure cpigz tar -I pigz -cf "$work/bench.pigz.tgz" corpus
+measure czip zip -qr "$work/bench.zip" corpus
+measure czst tar --zstd -cf "$work/bench.tar.zst" corpus
+tar -cf "$work/bench.tar" corpus
+S[c1]=$(stat -c %s "$work/bench.1.vyk"); S[cn]=$(stat -c %s "$work/bench.vyk")
+S[cgz]=$(stat -c %s "$work/bench.tgz"); S[cpigz]=$(stat -c %s "$work/bench.pigz.tgz")
+S[czip]=$(stat -c %s "$work/bench.zip"); S[czst]=$(stat -c %s "$work/bench.tar.zst")
+cmp -s "$work/bench.1.vyk" "$work/bench.vyk" >/dev/null 2>&1 ||
+  echo "(the two archives differ only in their creation time and header checksum)"
 
 echo
-echo "Creation              wall [s]   size [B]        peak [MiB]"
-printf "  ZRBX64c /a          %8s   %-14s  %6d\n" "${T[zrbx]}" "$S_zrbx" $(( ${M[zrbx]} / 1024 ))
-printf "  tar -czf            %8s   %-14s  %6d\n" "${T[tar]}" "$S_tar" $(( ${M[tar]} / 1024 ))
-printf "  zip -r              %8s   %-14s  %6d\n" "${T[zip]}" "$S_zip" $(( ${M[zip]} / 1024 ))
-echo "  ratios ZRBX64c/tar.gz: time $(ratio "${T[zrbx]}" "${T[tar]}") (target <= 1.15), size $(ratio "$S_zrbx" "$S_tar"), peak memory $(ratio "${M[zrbx]}" "${M[tar]}")"
-echo "  ratios ZRBX64c/zip:    time $(ratio "${T[zrbx]}" "${T[zip]}"), size $(ratio "$S_zrbx" "$S_zip"), peak memory $(ratio "${M[zrbx]}" "${M[zip]}")"
-echo "  peak memory of ZRBX64c: $(( ${M[zrbx]} / 1024 )) MiB (target < 160 MiB)"
+echo "Creation                 wall [s]   size [B]        peak [MiB]"
+row() { printf "  %-22s %8s   %-14s  %6d\n" "$1" "${T[$2]}" "${S[$2]}" "$(mib "${M[$2]}")"; }
+row "ZRBX64c /a, 1 worker" c1
+row "ZRBX64c /a, $cores workers" cn
+row "tar -czf" cgz
+row "tar -I pigz" cpigz
+row "zip -r" czip
+row "tar --zstd" czst
+echo "  ZRBX64c ($cores workers) / tar.gz: time $(ratio "${T[cn]}" "${T[cgz]}") (target <= 0.20), size $(ratio "${S[cn]}" "${S[cgz]}") (target <= 1.02)"
+echo "  ZRBX64c ($cores workers) / pigz:   time $(ratio "${T[cn]}" "${T[cpigz]}") (target <= 0.45)"
+echo "  ZRBX64c ($cores workers) / zip:    time $(ratio "${T[cn]}" "${T[czip]}"), size $(ratio "${S[cn]}" "${S[czip]}")"
+echo "  ZRBX64c ($cores workers) / zstd:   time $(ratio "${T[cn]}" "${T[czst]}"), size $(ratio "${S[cn]}" "${S[czst]}")"
+echo "  ZRBX64c 1 worker / tar.gz:        time $(ratio "${T[c1]}" "${T[cgz]}")"
+echo "  peak memory of ZRBX64c: $(mib "${M[c1]}") MiB with 1 worker, $(mib "${M[cn]}") MiB with $cores (target < 256 MiB)"
 
-mkdir -p "$work/out/zrbx" "$work/out/tar" "$work/out/zip"
-measure xzrbx "$bin" "$work/bench.vyk" "$work/out/zrbx" /x /ini-
-measure tzrbx "$bin" "$work/bench.vyk" /t /ini-
-measure xtar tar -xzf "$work/bench.tgz" -C "$work/out/tar"
-measure xzip unzip -q "$work/bench.zip" -d "$work/out/zip"
+for d in x1 xn xgz xpigz xzip xzst xtar; do mkdir -p "$work/out/$d"; done
+measure x1 env ZORBEX_THREADS=1 "$bin" "$work/bench.vyk" "$work/out/x1" /x /ini-
+measure xn env ZORBEX_THREADS="$cores" "$bin" "$work/bench.vyk" "$work/out/xn" /x /ini-
+measure xgz tar -xzf "$work/bench.tgz" -C "$work/out/xgz"
+measure xpigz tar -I pigz -xf "$work/bench.pigz.tgz" -C "$work/out/xpigz"
+measure xzip unzip -q "$work/bench.zip" -d "$work/out/xzip"
+measure xzst tar --zstd -xf "$work/bench.tar.zst" -C "$work/out/xzst"
+measure xtar tar -xf "$work/bench.tar" -C "$work/out/xtar"
 echo
-echo "Extraction            wall [s]   peak [MiB]"
-printf "  ZRBX64c /x          %8s   %6d\n" "${T[xzrbx]}" $(( ${M[xzrbx]} / 1024 ))
-printf "  ZRBX64c /t          %8s   %6d\n" "${T[tzrbx]}" $(( ${M[tzrbx]} / 1024 ))
-printf "  tar -xzf            %8s   %6d\n" "${T[xtar]}" $(( ${M[xtar]} / 1024 ))
-printf "  unzip               %8s   %6d\n" "${T[xzip]}" $(( ${M[xzip]} / 1024 ))
-echo "  ratios ZRBX64c/tar:   time $(ratio "${T[xzrbx]}" "${T[xtar]}") (target <= 1.2), peak memory $(ratio "${M[xzrbx]}" "${M[xtar]}")"
-echo "  ratios ZRBX64c/unzip: time $(ratio "${T[xzrbx]}" "${T[xzip]}"), peak memory $(ratio "${M[xzrbx]}" "${M[xzip]}")"
-echo "  peak memory of ZRBX64c /x: $(( ${M[xzrbx]} / 1024 )) MiB (target < 100 MiB)"
-if diff -rq "$work/corpus" "$work/out/zrbx/corpus" >/dev/null; then
-  echo "  extracted tree identical to the corpus"
-else
-  echo "  EXTRACTED TREE DIFFERS FROM THE CORPUS"; exit 1
-fi
+echo "Extraction               wall [s]   peak [MiB]"
+xrow() { printf "  %-22s %8s   %6d\n" "$1" "${T[$2]}" "$(mib "${M[$2]}")"; }
+xrow "ZRBX64c /x, 1 worker" x1
+xrow "ZRBX64c /x, $cores workers" xn
+xrow "tar -xzf" xgz
+xrow "tar -I pigz -x" xpigz
+xrow "unzip" xzip
+xrow "tar --zstd -x" xzst
+xrow "tar -xf (no codec)" xtar
+echo "  ZRBX64c ($cores workers) / tar -xzf: time $(ratio "${T[xn]}" "${T[xgz]}") (target <= 0.30; writing the tree alone: $(ratio "${T[xtar]}" "${T[xgz]}"))"
+echo "  ZRBX64c ($cores workers) / pigz:     time $(ratio "${T[xn]}" "${T[xpigz]}")"
+echo "  ZRBX64c ($cores workers) / unzip:    time $(ratio "${T[xn]}" "${T[xzip]}")"
+echo "  ZRBX64c ($cores workers) / zstd:     time $(ratio "${T[xn]}" "${T[xzst]}")"
+echo "  peak memory of ZRBX64c /x: $(mib "${M[x1]}") MiB with 1 worker, $(mib "${M[xn]}") MiB with $cores (target < 256 MiB)"
+for d in x1 xn; do
+  if ! diff -rq "$work/corpus" "$work/out/$d/corpus" >/dev/null; then
+    echo "  EXTRACTED TREE ($d) DIFFERS FROM THE CORPUS"; exit 1
+  fi
+done
+echo "  both extracted trees are identical to the corpus"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build (unit and end-to-end
-# tests of ZRBX64c and ZRBX32c), the sanitizer build of the tests, and a short
+# tests of ZRBX64c and ZRBX32c), the sanitizer build of the tests, the worker
+# pipelines' tests under ThreadSanitizer, and a short
 # run of the archive reader's fuzz targets (30 s per mode, all three at once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,4 +9,9 @@ bash scripts/setup.sh
 bash scripts/build.sh asan
 (cd build && ctest --output-on-failure -j 2)
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j 2)
+# The worker pipelines under ThreadSanitizer (address randomisation off: the
+# sanitizer's memory layout does not fit every kernel's randomised one).
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBEX_SANITIZE_THREAD=ON -DZORBEX_BUILD_32=OFF >/dev/null
+cmake --build build-tsan -j 2 --target engine_tests
+TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R build-tsan/bin/engine_tests --gtest_filter='Pipeline*'
 bash scripts/fuzz.sh 30

@@ -217,13 +217,15 @@ TEST_F(PipelineTest, AFailureInAParallelRunGivesTheSingleThreadedResult) {
 TEST_F(PipelineTest, AWrongPasswordLengthRaisedInAWorkerLeavesNothingRunning) {
   for (int i = 0; i < 20; ++i) drive.WriteFile("src/f" + std::to_string(i), testsupport::PseudoRandom(70000, i));
   engine::SetWorkerCount(4);
+  // Counted after a first parallel run: a sanitizer may add a thread of its
+  // own when the first worker starts.
+  ASSERT_EQ(Create("C:\\src", "C:\\a.vyk", 0, "long enough password").code, 0);
   const int threads = Threads();
   engine::EngineReporter quiet;
-  EXPECT_THROW(engine::CreateArchive("C:\\src", "C:\\a.vyk", true, false, 0, true, "short", 1, 0, {}, quiet),
+  EXPECT_THROW(engine::CreateArchive("C:\\src", "C:\\b.vyk", true, false, 0, true, "short", 1, 0, {}, quiet),
                engine::ECipher);
   EXPECT_EQ(Threads(threads), threads);
-  EXPECT_FALSE(drive.Exists("a.vyk"));
-  ASSERT_EQ(Create("C:\\src", "C:\\a.vyk", 0, "long enough password").code, 0);
+  EXPECT_FALSE(drive.Exists("b.vyk"));
   EXPECT_THROW(Extract("C:\\a.vyk", "C:\\out", "short"), engine::ECipher);
   EXPECT_EQ(Threads(threads), threads);
   EXPECT_FALSE(testsupport::HasTemporaryFile(drive.host()));
