@@ -294,7 +294,10 @@ struct DataItem {
   uint8_t code = 0;  // a numbered failure of this step
   uint64_t cost = 0;  // bytes counted against the memory budget
   uint64_t ticket = 0;
-  TArrayOfByte raw, stored;
+  // The segment as read: not zero-filled first, since the read fills it.
+  std::unique_ptr<uint8_t[]> raw;
+  uint32_t rawLength = 0;
+  TArrayOfByte stored;
   uint32_t storedLength = 0, crcRaw = 0, crcStored = 0, crcProtected = 0;
   std::exception_ptr error;  // raised by the cipher in a worker
 };
@@ -302,13 +305,13 @@ struct DataItem {
 // Compresses, checksums and (with a password) encrypts one segment.
 void PackSegment(DataItem& item, int level, bool usePassword, uint8_t cipher, const std::string& password) {
   try {
-    item.crcRaw = Crc32(item.raw);
-    if (CompressDataBlock(item.raw, uint32_t(item.raw.size()), item.stored, item.storedLength, level) != 0 ||
+    item.crcRaw = Crc32(item.raw.get(), item.rawLength);
+    if (CompressDataBlock(item.raw.get(), item.rawLength, item.rawLength, item.stored, item.storedLength, level) != 0 ||
         item.storedLength > item.stored.size()) {
       item.code = 16;
       return;
     }
-    TArrayOfByte().swap(item.raw);  // the unpacked bytes are no longer needed
+    item.raw.reset();  // the unpacked bytes are no longer needed
     item.crcStored = Crc32(item.stored.data(), item.storedLength);
     if (usePassword) {
       if (cipher != 1) {
@@ -335,7 +338,9 @@ class DataReader {
   DataReader(std::vector<TZorbexFileRecord>& files, int level, bool usePassword, uint8_t cipher,
              const std::string& password)
       : files_(files), level_(level), usePassword_(usePassword), cipher_(cipher), password_(password),
-        workers_(WorkerCount()), maxItems_(workers_ <= 1 ? 1 : 4 * workers_), pool_(workers_ <= 1 ? 0 : workers_) {}
+        workers_(WorkerCount()), maxItems_(workers_ <= 1 ? 1 : 32 * workers_), pool_(workers_ <= 1 ? 0 : workers_) {
+    platform::ReturnLargeBuffersToSystem();
+  }
 
   // The next step in file order; waits for its worker.  Each step is
   // handed out once and given back with Release before the next is asked.
@@ -388,12 +393,10 @@ class DataReader {
     const uint32_t size = files_[file_].CRCArray[segment_].SegmentSizeNotCompressedState;
     item.cost = 2 * uint64_t(size);
     inFlight_ += item.cost;
-    try {
-      item.raw.resize(size);
-    } catch (const std::bad_alloc&) {
-      item.code = 14;
-    }
-    if (item.code == 0 && input_->Read(item.raw.data(), size) != size) item.code = 15;
+    item.raw.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
+    item.rawLength = size;
+    if (!item.raw) item.code = 14;
+    if (item.code == 0 && input_->Read(item.raw.get(), size) != size) item.code = 15;
     if (item.code != 0) {
       stopped_ = true;
       input_.reset();

@@ -524,8 +524,9 @@ class SegmentReader {
   SegmentReader(platform::File& archive, const std::vector<TZorbexFileRecord>& files, int64_t position,
                 int64_t dataEnd, bool encrypted, const std::string& password)
       : archive_(archive), files_(files), position_(position), dataEnd_(dataEnd), encrypted_(encrypted),
-        password_(password), workers_(WorkerCount()), maxItems_(workers_ <= 1 ? 1 : 4 * workers_),
+        password_(password), workers_(WorkerCount()), maxItems_(workers_ <= 1 ? 1 : 32 * workers_),
         pool_(workers_ <= 1 ? 0 : workers_) {
+    platform::ReturnLargeBuffersToSystem();
     SkipEmptyFiles();
   }
 

@@ -48,8 +48,8 @@ class WorkerPool {
 };
 
 // The bytes a pipeline may hold in its segments in flight: with 32 MiB
-// segments, three of them (stored and unpacked form each) at the most, so
+// segments, two of them (stored and unpacked form each) at the most, so
 // that peak memory stays far below 256 MiB whatever the files.
-constexpr uint64_t kPipelineMemoryBudget = uint64_t(192) << 20;
+constexpr uint64_t kPipelineMemoryBudget = uint64_t(128) << 20;
 
 }  // namespace engine

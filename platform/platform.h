@@ -250,6 +250,12 @@ std::string ProgramFolder();
 // Command-line arguments without the program name, as given.
 void SetCommandLine(int argc, char** argv);
 const std::vector<std::string>& CommandLineArguments();
+// Makes the memory allocator hand large buffers (1 MiB and more) back to the
+// system when they are freed, instead of keeping them for reuse: the
+// segment pipelines allocate and free buffers of up to 32 MiB on several
+// threads, and kept ones would add up to far more than the pipelines hold
+// at any time.  Safe to call more than once.
+void ReturnLargeBuffersToSystem();
 // The value of an environment variable; nullopt when it is not set.
 std::optional<std::string> EnvironmentValue(std::string_view name);
 // Starts a program without waiting for it; false when it cannot be started.

@@ -1,6 +1,7 @@
 // The running process: program folder, command line, starting other
 // programs, Ctrl+C and standard input.
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -134,6 +135,13 @@ std::optional<std::string> EnvironmentValue(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;
   return std::string(value);
+}
+
+void ReturnLargeBuffersToSystem() {
+  // A fixed threshold also stops the allocator from raising it after each
+  // large free, which would move later large buffers into its kept heap.
+  static const bool done = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
+  (void)done;
 }
 
 }  // namespace platform
