@@ -7,8 +7,8 @@
 #include "engine/creation.h"
 
 #include <cstring>
-#include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -293,7 +293,7 @@ struct DataItem {
   uint64_t file = 0;
   uint8_t code = 0;  // a numbered failure of this step
   uint64_t cost = 0;  // bytes counted against the memory budget
-  uint64_t ticket = 0;
+  uint64_t ticket = 0;  // its task in the worker pool
   // The segment as read: not zero-filled first, since the read fills it.
   std::unique_ptr<uint8_t[]> raw;
   uint32_t rawLength = 0;
@@ -329,33 +329,13 @@ void PackSegment(DataItem& item, int level, bool usePassword, uint8_t cipher, co
   }
 }
 
-// Reads the files ahead of the writer, as far as the worker count and the
-// memory budget allow, and hands the steps back in file order.  With one
-// worker nothing is read ahead: every step happens when the writer asks for
-// it, in the order of a single thread.
-class DataReader {
+// Reads the files in file order for the pipeline: the opening of each file,
+// then its segments.  After a failure it reads nothing more.
+class DataSource {
  public:
-  DataReader(std::vector<TZorbexFileRecord>& files, int level, bool usePassword, uint8_t cipher,
+  DataSource(std::vector<TZorbexFileRecord>& files, int level, bool usePassword, uint8_t cipher,
              const std::string& password)
-      : files_(files), level_(level), usePassword_(usePassword), cipher_(cipher), password_(password),
-        workers_(WorkerCount()), maxItems_(workers_ <= 1 ? 1 : 32 * workers_), pool_(workers_ <= 1 ? 0 : workers_) {
-    platform::ReturnLargeBuffersToSystem();
-  }
-
-  // The next step in file order; waits for its worker.  Each step is
-  // handed out once and given back with Release before the next is asked.
-  DataItem& Next() {
-    if (items_.empty()) ReadOne();
-    ReadAhead();
-    if (items_.empty()) throw std::logic_error("file data asked for past their end");
-    DataItem& item = items_.front();
-    pool_.Wait(item.ticket);
-    return item;
-  }
-  void Release() {
-    inFlight_ -= items_.front().cost;
-    items_.pop_front();
-  }
+      : files_(files), level_(level), usePassword_(usePassword), cipher_(cipher), password_(password) {}
 
   std::string OpenedPath(uint64_t file) const {
     const TZorbexFileRecord& record = files_[file];
@@ -365,34 +345,23 @@ class DataReader {
     return platform::Utf16ToUtf8(folderW + record.FileNameW);
   }
 
- private:
-  void ReadAhead() {
-    while (!stopped_ && file_ < files_.size() && items_.size() < maxItems_ &&
-           inFlight_ + NextCost() <= kPipelineMemoryBudget)
-      ReadOne();
-  }
-
+  bool More() const { return !stopped_ && file_ < files_.size(); }
   uint64_t NextCost() const {
     if (!input_) return 0;
     return 2 * uint64_t(files_[file_].CRCArray[segment_].SegmentSizeNotCompressedState);
   }
 
   // Reads one step: the opening of the next file or its next segment.
-  void ReadOne() {
-    if (stopped_ || file_ >= files_.size()) return;
-    items_.emplace_back();
-    DataItem& item = items_.back();
+  std::function<void()> Read(DataItem& item) {
     item.file = file_;
     if (!input_) {
       item.opening = true;
       item.code = OpenNext();
       if (item.code != 0) stopped_ = true;
-      item.ticket = pool_.Submit([] {});
-      return;
+      return {};
     }
     const uint32_t size = files_[file_].CRCArray[segment_].SegmentSizeNotCompressedState;
     item.cost = 2 * uint64_t(size);
-    inFlight_ += item.cost;
     item.raw.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
     item.rawLength = size;
     if (!item.raw) item.code = 14;
@@ -400,13 +369,13 @@ class DataReader {
     if (item.code != 0) {
       stopped_ = true;
       input_.reset();
-      item.ticket = pool_.Submit([] {});
-      return;
+      return {};
     }
     if (++segment_ == files_[file_].CRCArray.size()) FinishFile();
-    item.ticket = pool_.Submit([&item, this] { PackSegment(item, level_, usePassword_, cipher_, password_); });
+    return [&item, this] { PackSegment(item, level_, usePassword_, cipher_, password_); };
   }
 
+ private:
   // Opens the next file and checks that its length is still the enumerated
   // one and that reading starts at its first byte.
   uint8_t OpenNext() {
@@ -433,17 +402,10 @@ class DataReader {
   const bool usePassword_;
   const uint8_t cipher_;
   const std::string& password_;
-  const unsigned workers_;
-  const size_t maxItems_;
   std::unique_ptr<platform::File> input_;
   uint64_t file_ = 0;
   uint32_t segment_ = 0;
   bool stopped_ = false;
-  uint64_t inFlight_ = 0;
-  // Declared before the pool: the pool is destroyed first, so no worker
-  // still uses an item.
-  std::deque<DataItem> items_;
-  WorkerPool pool_;
 };
 
 // Compresses every file segment by segment and appends the stored segments
@@ -453,27 +415,28 @@ class DataReader {
 CreateResult Creation::WriteFileData(bool usePassword, const std::string& password, uint8_t cipher, int level,
                                      const std::string& destinationPart) {
   std::vector<TZorbexFileRecord>& files = LoadedArchive.files;
-  DataReader reader(files, level, usePassword, cipher, password);
+  DataSource source(files, level, usePassword, cipher, password);
+  OrderedPipeline<DataItem> pipeline(WorkerCount());
   const uint64_t count = files.size();
   for (uint64_t i = 0; i < count; ++i) {
     TZorbexFileRecord& file = files[i];
     if (reporter_.IsAbortRequested()) abort_ = true;
     if (abort_) return {11, "INFORMATION: Operation was aborted by user."};
 
-    const std::string inputPath = reader.OpenedPath(i);
+    const std::string inputPath = source.OpenedPath(i);
     reporter_.BeginFile(inputPath, i, count);
     {
-      const DataItem& opening = reader.Next();
+      const DataItem& opening = pipeline.Next(source);
       if (opening.code == 12) return {12, "ERROR(12): Unable to open file." + PathPart(inputPath)};
       if (opening.code == 13) return {13, "ERROR(13): File seems to be in use by other program."};
-      reader.Release();
+      pipeline.Release();
     }
 
     uint64_t storedTotal = 0;
     for (uint32_t k = 0; k < file.CRCArray.size(); ++k) {
       TSegmentChecksumElement& element = file.CRCArray[k];
       reporter_.BeginSegment(k, file.TotalCountOfDIV_MODElementsForFile);
-      DataItem& item = reader.Next();
+      DataItem& item = pipeline.Next(source);
       if (item.error) std::rethrow_exception(item.error);
       switch (item.code) {
         case 0: break;
@@ -491,7 +454,7 @@ CreateResult Creation::WriteFileData(bool usePassword, const std::string& passwo
       if (archive().Write(item.stored.data(), item.storedLength) != item.storedLength)
         return {19, "ERROR(19): Error writing data to file." + destinationPart};
       storedTotal += item.storedLength;
-      reader.Release();
+      pipeline.Release();
     }
     file.SizeOfFileAfterCompression = storedTotal;
     reporter_.EndFile(file.SizeOfFileBeforeCompression, file.SizeOfFileAfterCompression);

@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -471,7 +471,7 @@ class TemporaryGuard {
 struct SegmentItem {
   uint8_t code = 0;   // a numbered failure of this segment
   uint64_t cost = 0;  // bytes counted against the memory budget
-  uint64_t ticket = 0;
+  uint64_t ticket = 0;  // its task in the worker pool
   TArrayOfByte stored, inflated;
   std::exception_ptr error;  // raised by the cipher in a worker
 };
@@ -515,39 +515,45 @@ void UnpackSegment(SegmentItem& item, const TSegmentChecksumElement& segment, bo
   }
 }
 
-// Reads the stored segments of every file in file order, ahead of the
-// writer as far as the worker count and the memory budget allow.  With one
-// worker nothing is read ahead: every segment is read when the writer asks
-// for it, in the order of a single thread.
-class SegmentReader {
+// Reads the stored segments of every file in file order for the pipeline.
+// After a failure it reads nothing more.
+class SegmentSource {
  public:
-  SegmentReader(platform::File& archive, const std::vector<TZorbexFileRecord>& files, int64_t position,
+  SegmentSource(platform::File& archive, const std::vector<TZorbexFileRecord>& files, int64_t position,
                 int64_t dataEnd, bool encrypted, const std::string& password)
       : archive_(archive), files_(files), position_(position), dataEnd_(dataEnd), encrypted_(encrypted),
-        password_(password), workers_(WorkerCount()), maxItems_(workers_ <= 1 ? 1 : 32 * workers_),
-        pool_(workers_ <= 1 ? 0 : workers_) {
-    platform::ReturnLargeBuffersToSystem();
+        password_(password) {
     SkipEmptyFiles();
   }
 
-  // The next segment in file order; waits for its worker.  Each is handed
-  // out once and given back with Release before the next is asked.
-  SegmentItem& Next() {
-    if (items_.empty()) ReadOne();
-    ReadAhead();
-    if (items_.empty()) throw std::logic_error("segments asked for past their end");
-    SegmentItem& item = items_.front();
-    pool_.Wait(item.ticket);
-    return item;
+  bool More() const { return !stopped_ && file_ < files_.size(); }
+  uint64_t NextCost() const {
+    return uint64_t(Current().SegmentSizeCompressedState) + Current().SegmentSizeNotCompressedState;
   }
-  void Release() {
-    inFlight_ -= items_.front().cost;
-    items_.pop_front();
+
+  std::function<void()> Read(SegmentItem& item) {
+    const TSegmentChecksumElement& segment = Current();
+    // A stored length beyond the file data can only end in a short read.
+    if (int64_t(segment.SegmentSizeCompressedState) > dataEnd_ - position_) {
+      item.code = 45;
+    } else if (!TryResize(item.stored, segment.SegmentSizeCompressedState)) {
+      item.code = 44;
+    } else {
+      item.cost = NextCost();
+      if (archive_.Read(item.stored.data(), item.stored.size()) != item.stored.size()) item.code = 45;
+      position_ += int64_t(item.stored.size());
+    }
+    if (item.code != 0) {
+      stopped_ = true;
+      return {};
+    }
+    ++segment_;
+    SkipEmptyFiles();
+    return [&item, &segment, this] { UnpackSegment(item, segment, encrypted_, password_); };
   }
 
  private:
   const TSegmentChecksumElement& Current() const { return files_[file_].CRCArray[segment_]; }
-  bool More() const { return !stopped_ && file_ < files_.size(); }
 
   void SkipEmptyFiles() {
     while (file_ < files_.size() && segment_ >= files_[file_].CRCArray.size()) {
@@ -556,55 +562,23 @@ class SegmentReader {
     }
   }
 
-  void ReadAhead() {
-    while (More() && items_.size() < maxItems_ &&
-           inFlight_ + uint64_t(Current().SegmentSizeCompressedState) + Current().SegmentSizeNotCompressedState <=
-               kPipelineMemoryBudget)
-      ReadOne();
-  }
-
-  void ReadOne() {
-    if (!More()) return;
-    const TSegmentChecksumElement& segment = Current();
-    items_.emplace_back();
-    SegmentItem& item = items_.back();
-    // A stored length beyond the file data can only end in a short read.
-    if (int64_t(segment.SegmentSizeCompressedState) > dataEnd_ - position_) {
-      item.code = 45;
-    } else if (!TryResize(item.stored, segment.SegmentSizeCompressedState)) {
-      item.code = 44;
-    } else {
-      item.cost = uint64_t(segment.SegmentSizeCompressedState) + segment.SegmentSizeNotCompressedState;
-      inFlight_ += item.cost;
-      if (archive_.Read(item.stored.data(), item.stored.size()) != item.stored.size()) item.code = 45;
-      position_ += int64_t(item.stored.size());
-    }
-    if (item.code != 0) {
-      stopped_ = true;
-      item.ticket = pool_.Submit([] {});
-      return;
-    }
-    ++segment_;
-    SkipEmptyFiles();
-    item.ticket = pool_.Submit([&item, &segment, this] { UnpackSegment(item, segment, encrypted_, password_); });
-  }
-
   platform::File& archive_;
   const std::vector<TZorbexFileRecord>& files_;
   int64_t position_;
   const int64_t dataEnd_;
   const bool encrypted_;
   const std::string& password_;
-  const unsigned workers_;
-  const size_t maxItems_;
   uint64_t file_ = 0;
   uint32_t segment_ = 0;
   bool stopped_ = false;
-  uint64_t inFlight_ = 0;
-  // Declared before the pool: the pool is destroyed first, so no worker
-  // still uses an item.
-  std::deque<SegmentItem> items_;
-  WorkerPool pool_;
+};
+
+// The segments in file order, read ahead and unpacked by the workers.
+struct Segments {
+  SegmentSource source;
+  OrderedPipeline<SegmentItem> pipeline{WorkerCount()};
+  SegmentItem& Next() { return pipeline.Next(source); }
+  void Release() { pipeline.Release(); }
 };
 
 // ------------------------------------------------------------ the operation
@@ -817,7 +791,7 @@ class Reader {
       return 0;
     }
     const bool encrypted = header[header::kCipherType] == 1;
-    SegmentReader segments(*archive_, files, position_, dataEnd_, encrypted, password_);
+    Segments segments{SegmentSource(*archive_, files, position_, dataEnd_, encrypted, password_)};
     // Files of one folder usually follow each other: its folder stays open.
     std::unique_ptr<platform::Folder> folder;
     uint64_t openFolder = UINT64_MAX;
@@ -852,7 +826,7 @@ class Reader {
   // failure leaves an earlier file of that name as it was.  The checks on an
   // existing file come first, before anything is written.
   uint8_t ExtractFile(const TZorbexFileRecord& record, const platform::Folder& folder, const std::string& name,
-                      const std::string& path, SegmentReader& segments) {
+                      const std::string& path, Segments& segments) {
     const platform::Folder::Entry existing = folder.Inspect(name);
     switch (existing) {
       case platform::Folder::Entry::Missing:

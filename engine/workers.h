@@ -7,9 +7,12 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <unordered_set>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace engine {
 
@@ -51,5 +54,62 @@ class WorkerPool {
 // segments, two of them (stored and unpacked form each) at the most, so
 // that peak memory stays far below 256 MiB whatever the files.
 constexpr uint64_t kPipelineMemoryBudget = uint64_t(128) << 20;
+
+// The ordered read-ahead both pipelines share: a source reads items on the
+// calling thread and gives each a task for a worker; Next hands the items
+// back in the order they were read, each once its task has run.  The source
+// reads ahead of the consumer as far as the worker count and the memory
+// budget allow; with one worker it reads nothing ahead, so every item is
+// read when it is asked for, in the order of a single thread.
+//
+// A Source has: bool More() (an item is left to read), uint64_t NextCost()
+// (the bytes the next item will hold) and std::function<void()> Read(Item&)
+// (fills the item, sets its cost, returns its task or an empty function).
+// An Item has the fields cost and ticket.
+template <typename Item>
+class OrderedPipeline {
+ public:
+  explicit OrderedPipeline(unsigned workers)
+      : maxItems_(workers <= 1 ? 1 : 32 * size_t(workers)), pool_(workers <= 1 ? 0 : workers) {
+    platform::ReturnLargeBuffersToSystem();
+  }
+
+  // The next item; each is handed out once and given back with Release
+  // before the next is asked for.
+  template <typename Source>
+  Item& Next(Source& source) {
+    if (items_.empty()) ReadOne(source);
+    while (source.More() && items_.size() < maxItems_ && inFlight_ + source.NextCost() <= kPipelineMemoryBudget)
+      ReadOne(source);
+    if (items_.empty()) throw std::logic_error("pipeline items asked for past their end");
+    Item& item = items_.front();
+    pool_.Wait(item.ticket);
+    return item;
+  }
+  void Release() {
+    inFlight_ -= items_.front().cost;
+    items_.pop_front();
+  }
+
+ private:
+  template <typename Source>
+  void ReadOne(Source& source) {
+    if (!source.More()) return;
+    // Items stay where they are while others are added or taken at the
+    // ends, so a task may keep a reference to its own.
+    items_.emplace_back();
+    Item& item = items_.back();
+    std::function<void()> task = source.Read(item);
+    inFlight_ += item.cost;
+    item.ticket = pool_.Submit(task ? std::move(task) : [] {});
+  }
+
+  const size_t maxItems_;
+  uint64_t inFlight_ = 0;
+  // Declared before the pool: the pool is destroyed first, so no worker
+  // still uses an item.
+  std::deque<Item> items_;
+  WorkerPool pool_;
+};
 
 }  // namespace engine
