@@ -62,6 +62,30 @@ uint64_t RegionEnd(const TStructureLocator& l) {
   return l.Offset + l.SizeCompressedState + kBlockDescriptorSize * l.BlockCount;
 }
 
+// Leaves out of the file list the archive at the destination path and its
+// verification dumps ("<archive name>...dbg" in its folder), where the
+// source holds them.
+void ExcludeOwnFiles(const std::string& destinationPath, std::vector<TZorbexFileRecord>& files) {
+  const size_t folderLength = FolderPartLength(destinationPath);
+  const std::u16string name = platform::Utf8ToUtf16(destinationPath.substr(folderLength));
+  const std::string folder = destinationPath.substr(0, folderLength);
+  if (name.empty()) return;
+  static const std::u16string kDumpEnd = u".dbg";
+  std::vector<int8_t> inFolder(EnumeratedFolders.size(), -1);  // per folder record: unknown, no, yes
+  std::erase_if(files, [&](const TZorbexFileRecord& file) {
+    const std::u16string& candidate = file.FileNameW;
+    const bool own = candidate == name || (candidate.size() > name.size() + kDumpEnd.size() &&
+                                           candidate.compare(0, name.size(), name) == 0 &&
+                                           candidate.compare(candidate.size() - kDumpEnd.size(), kDumpEnd.size(),
+                                                             kDumpEnd) == 0);
+    if (!own || file.DirectoryIndex >= EnumeratedFolders.size()) return false;
+    int8_t& same = inFolder[file.DirectoryIndex];
+    if (same < 0)
+      same = platform::SameFile(platform::Utf16ToUtf8(EnumeratedFolders[file.DirectoryIndex].AbsolutePathW), folder);
+    return same == 1;
+  });
+}
+
 class Creation {
  public:
   Creation(EngineReporter& reporter) : reporter_(reporter) {}
@@ -171,6 +195,10 @@ CreateResult Creation::Run(const std::string& SourcePath, const std::string& Des
   if (EnumerateSources(SourcePath) != 0)
     return Fail(4, "ERROR(4): Error while creating folders/files list for compression.");
   std::vector<TZorbexFileRecord>& files = LoadedArchive.files;
+  // The earlier archive stays at its path until the new one replaces it: if
+  // it lies inside the source, neither it nor its verification dumps (which
+  // this run rewrites) are packed into its successor.
+  ExcludeOwnFiles(DestinationPath, files);
 
   // 5. No file is marked yet.
   for (TZorbexFileRecord& file : files) file.ExtendedAttributesB = 0;
@@ -274,8 +302,13 @@ CreateResult Creation::Run(const std::string& SourcePath, const std::string& Des
   if (archive().Write(bytes, kHeaderSize) != kHeaderSize)
     return Fail(25, "ERROR(25): Error writing header information to file." + destinationPart);
 
-  // 19. The complete archive takes the place of whatever was at its path.
-  if (!replacement_->Commit()) return Fail(5, "ERROR(5): Unable to create file." + destinationPart);
+  // 19. The complete archive takes the place of whatever was at its path
+  // (without overwrite, only if nothing has appeared there meanwhile).
+  if (!replacement_->Commit(OverwriteDestination)) {
+    if (!OverwriteDestination && platform::FileExists(DestinationPath))
+      return Fail(3, "ERROR(3): Destination file already exists, not allowed to delete it.");
+    return Fail(5, "ERROR(5): Unable to create file." + destinationPart);
+  }
   replacement_.reset();
   return {0, "INFORMATION: Archive file created."};
 }
@@ -294,6 +327,7 @@ struct DataItem {
   uint8_t code = 0;  // a numbered failure of this step
   uint64_t cost = 0;  // bytes counted against the memory budget
   uint64_t ticket = 0;  // its task in the worker pool
+  bool deferred = false;  // not read for want of memory: read again later
   // The segment as read: not zero-filled first, since the read fills it.
   std::unique_ptr<uint8_t[]> raw;
   uint32_t rawLength = 0;
@@ -352,7 +386,8 @@ class DataSource {
   }
 
   // Reads one step: the opening of the next file or its next segment.
-  std::function<void()> Read(DataItem& item) {
+  // first: no other step is in flight.
+  std::function<void()> Read(DataItem& item, bool first) {
     item.file = file_;
     if (!input_) {
       item.opening = true;
@@ -364,6 +399,11 @@ class DataSource {
     item.cost = 2 * uint64_t(size);
     item.raw.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
     item.rawLength = size;
+    if (!item.raw && !first) {
+      // Memory held by the steps ahead of it: tried again once they are done.
+      item.deferred = true;
+      return {};
+    }
     if (!item.raw) item.code = 14;
     if (item.code == 0 && input_->Read(item.raw.get(), size) != size) item.code = 15;
     if (item.code != 0) {

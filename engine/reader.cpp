@@ -407,6 +407,10 @@ struct FolderPlace {
   std::string root;                   // drive form, opened following links (the user chose it)
   std::vector<std::string> elements;  // created and opened without following links
   std::string display;
+  // Restoring to the stored locations: the way there is the user's own file
+  // system, so links that belong to the administrator or to the user (a
+  // linked /home, say) are followed; a link another user planted is not.
+  bool followTrustedLinks = false;
 };
 
 // The place of a stored folder path, or false when the path would lead
@@ -426,6 +430,7 @@ bool PlaceFolder(const std::string& stored, bool absolutePaths, const std::strin
   } else {
     if (!IsDriveForm(rest)) return false;
     place.root = rest.substr(0, 2) + "\\";
+    place.followTrustedLinks = true;
     rest = rest.substr(2);
   }
   if (!SplitElements(rest, place.elements)) return false;
@@ -472,6 +477,7 @@ struct SegmentItem {
   uint8_t code = 0;   // a numbered failure of this segment
   uint64_t cost = 0;  // bytes counted against the memory budget
   uint64_t ticket = 0;  // its task in the worker pool
+  bool deferred = false;  // not read for want of memory: read again later
   TArrayOfByte stored, inflated;
   std::exception_ptr error;  // raised by the cipher in a worker
 };
@@ -531,12 +537,19 @@ class SegmentSource {
     return uint64_t(Current().SegmentSizeCompressedState) + Current().SegmentSizeNotCompressedState;
   }
 
-  std::function<void()> Read(SegmentItem& item) {
+  // first: no other segment is in flight.
+  std::function<void()> Read(SegmentItem& item, bool first) {
     const TSegmentChecksumElement& segment = Current();
     // A stored length beyond the file data can only end in a short read.
     if (int64_t(segment.SegmentSizeCompressedState) > dataEnd_ - position_) {
       item.code = 45;
     } else if (!TryResize(item.stored, segment.SegmentSizeCompressedState)) {
+      // Memory held by the segments ahead of it: tried again once they are
+      // done.
+      if (!first) {
+        item.deferred = true;
+        return {};
+      }
       item.code = 44;
     } else {
       item.cost = NextCost();
@@ -734,6 +747,12 @@ class Reader {
         case platform::Folder::Entry::Folder:
           break;
         case platform::Folder::Entry::Link:
+          if (place.followTrustedLinks) {
+            if (std::unique_ptr<platform::Folder> target = folder->OpenTrustedLink(element)) {
+              folder = std::move(target);
+              continue;
+            }
+          }
           return Unsafe(place.display);
         case platform::Folder::Entry::Missing:
           if (!create) return missingCode;
@@ -856,9 +875,6 @@ class Reader {
       if (output->Write(item.inflated.data(), item.inflated.size()) != item.inflated.size()) return 53;
       segments.Release();
     }
-    // A file that replaces an earlier one reaches the device before the
-    // rename, so a crash leaves one of the two whole.
-    if (existing != platform::Folder::Entry::Missing && !output->Sync()) return 53;
     output->Close();
     if (!folder.Rename(temporary.name(), name, forceOverwrite_))
       return !forceOverwrite_ && folder.Inspect(name) != platform::Folder::Entry::Missing ? 41 : 42;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 #include "platform/platform.h"
 
@@ -27,7 +28,15 @@ void SetWorkerCount(unsigned count) { chosenWorkers = count; }
 
 WorkerPool::WorkerPool(unsigned threads) {
   threads_.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+  // A thread the system refuses (a process limit) only means fewer
+  // workers; with none, every task runs inside Submit.
+  for (unsigned i = 0; i < threads; ++i) {
+    try {
+      threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
 }
 
 WorkerPool::~WorkerPool() {

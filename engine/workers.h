@@ -63,9 +63,11 @@ constexpr uint64_t kPipelineMemoryBudget = uint64_t(128) << 20;
 // read when it is asked for, in the order of a single thread.
 //
 // A Source has: bool More() (an item is left to read), uint64_t NextCost()
-// (the bytes the next item will hold) and std::function<void()> Read(Item&)
-// (fills the item, sets its cost, returns its task or an empty function).
-// An Item has the fields cost and ticket.
+// (the bytes the next item will hold) and std::function<void()>
+// Read(Item&, bool first) (fills the item, sets its cost, returns its task or
+// an empty function; when memory runs short and first is false it may set
+// the item's deferred flag instead, without moving on).  An Item has the
+// fields cost, ticket and deferred.
 template <typename Item>
 class OrderedPipeline {
  public:
@@ -80,7 +82,7 @@ class OrderedPipeline {
   Item& Next(Source& source) {
     if (items_.empty()) ReadOne(source);
     while (source.More() && items_.size() < maxItems_ && inFlight_ + source.NextCost() <= kPipelineMemoryBudget)
-      ReadOne(source);
+      if (!ReadOne(source)) break;
     if (items_.empty()) throw std::logic_error("pipeline items asked for past their end");
     Item& item = items_.front();
     pool_.Wait(item.ticket);
@@ -92,16 +94,24 @@ class OrderedPipeline {
   }
 
  private:
+  // False when the source could not read the item for want of memory while
+  // others were in flight: it is read again when it is the first.
   template <typename Source>
-  void ReadOne(Source& source) {
-    if (!source.More()) return;
+  bool ReadOne(Source& source) {
+    if (!source.More()) return false;
     // Items stay where they are while others are added or taken at the
     // ends, so a task may keep a reference to its own.
+    const bool first = items_.empty();
     items_.emplace_back();
     Item& item = items_.back();
-    std::function<void()> task = source.Read(item);
+    std::function<void()> task = source.Read(item, first);
+    if (item.deferred) {
+      items_.pop_back();
+      return false;
+    }
     inFlight_ += item.cost;
     item.ticket = pool_.Submit(task ? std::move(task) : [] {});
+    return true;
   }
 
   const size_t maxItems_;

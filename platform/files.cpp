@@ -156,15 +156,20 @@ bool DeleteFile(std::string_view path) {
 }
 
 bool CanReplaceFile(std::string_view path, bool readOnlyToo) {
-  std::string host = detail::HostOf(path);
-  if (host.empty()) return false;
-  struct stat st;
-  if (lstat(host.c_str(), &st) != 0) return errno == ENOENT;
-  if (!StatHost(host, st) || !S_ISREG(st.st_mode) || (!readOnlyToo && (st.st_mode & S_IWUSR) == 0)) return false;
-  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  const std::string host = detail::HostOf(path);
+  if (host.empty() || host.back() == '/') return false;
+  struct stat entry, target;
+  if (lstat(host.c_str(), &entry) != 0) return errno == ENOENT;
+  if (!StatHost(host, target) || !S_ISREG(target.st_mode) || (!readOnlyToo && (target.st_mode & S_IWUSR) == 0))
+    return false;
   const size_t slash = host.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
-  return access(folder.c_str(), W_OK | X_OK) == 0;
+  struct stat folderStatus;
+  if (access(folder.c_str(), W_OK | X_OK) != 0 || stat(folder.c_str(), &folderStatus) != 0) return false;
+  // In a sticky folder (such as /tmp) only the owner of an entry or of the
+  // folder may replace it.
+  const uid_t user = geteuid();
+  return !(folderStatus.st_mode & S_ISVTX) || user == 0 || entry.st_uid == user || folderStatus.st_uid == user;
 }
 
 bool CreateDirectories(std::string_view path) {
@@ -357,6 +362,14 @@ int CreateTemporaryAt(int folderFd, const std::string& prefix, std::string& name
 bool RenameAt(int fromFd, const char* from, int toFd, const char* to, bool replace) {
   if (replace) return renameat(fromFd, from, toFd, to) == 0;
   if (renameat2(fromFd, from, toFd, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  struct stat st;
+  if (errno == EPERM || errno == EACCES) {
+    // Refused by a filter rather than by the file system: an ordinary
+    // rename, as long as the name is still free.
+    if (fstatat(toFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
+    return renameat(fromFd, from, toFd, to) == 0;
+  }
   if (errno != EINVAL && errno != ENOSYS) return false;
   // A file system without the no-replace rename: a hard link fails on an
   // existing name just the same.
@@ -377,7 +390,8 @@ std::unique_ptr<Folder> Folder::Open(std::string_view path) {
   if (detail::InjectFault(kFaultOpen)) return nullptr;
   const std::string host = detail::HostOf(path);
   if (host.empty()) return nullptr;
-  const int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A path descriptor: a folder that may be entered but not listed serves.
+  const int fd = open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   return std::unique_ptr<Folder>(new Folder(fd));
 }
@@ -395,7 +409,18 @@ Folder::Entry Folder::Inspect(std::string_view name) const {
 
 std::unique_ptr<Folder> Folder::OpenChild(std::string_view name) const {
   if (!IsElement(name) || detail::InjectFault(kFaultOpen)) return nullptr;
-  const int fd = openat(fd_, std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = openat(fd_, std::string(name).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<Folder>(new Folder(fd));
+}
+
+std::unique_ptr<Folder> Folder::OpenTrustedLink(std::string_view name) const {
+  if (!IsElement(name) || detail::InjectFault(kFaultOpen)) return nullptr;
+  const std::string element(name);
+  struct stat link;
+  if (fstatat(fd_, element.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode)) return nullptr;
+  if (link.st_uid != 0 && link.st_uid != geteuid()) return nullptr;
+  const int fd = openat(fd_, element.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   return std::unique_ptr<Folder>(new Folder(fd));
 }
@@ -430,9 +455,9 @@ ReplacementFile::~ReplacementFile() {
 
 std::unique_ptr<ReplacementFile> ReplacementFile::Create(std::string_view path) {
   if (detail::InjectFault(kFaultOpen)) return nullptr;
-  std::string host = detail::HostOf(path);
-  while (host.size() > 1 && host.back() == '/') host.pop_back();
-  if (host.empty() || host == "/") return nullptr;
+  const std::string host = detail::HostOf(path);
+  // A path that names a folder (a trailing separator) is no file's name.
+  if (host.empty() || host.back() == '/') return nullptr;
   const size_t slash = host.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
   std::string name;
@@ -445,13 +470,14 @@ std::unique_ptr<ReplacementFile> ReplacementFile::Create(std::string_view path) 
   return replacement;
 }
 
-bool ReplacementFile::Commit() {
+bool ReplacementFile::Commit(bool replace) {
   if (temporary_.empty() || !file_) return false;
   struct stat st;
   const bool replacing = lstat(host_.c_str(), &st) == 0;
   const bool synced = !replacing || file_->Sync();
   file_->Close();
-  if (!synced || detail::InjectFault(kFaultRename) || rename(temporary_.c_str(), host_.c_str()) != 0) {
+  if (!synced || detail::InjectFault(kFaultRename) ||
+      !RenameAt(AT_FDCWD, temporary_.c_str(), AT_FDCWD, host_.c_str(), replace)) {
     unlink(temporary_.c_str());
     temporary_.clear();
     return false;

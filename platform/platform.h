@@ -162,6 +162,10 @@ class Folder {
   // Opens a subfolder; nullptr when the name is missing, not a folder, or a
   // link.
   std::unique_ptr<Folder> OpenChild(std::string_view name) const;
+  // Opens the folder a link leads to, when the link belongs to the
+  // administrator or to this user (a link another user planted is never
+  // followed); nullptr otherwise.
+  std::unique_ptr<Folder> OpenTrustedLink(std::string_view name) const;
   // Creates a subfolder; false when it cannot be created (it exists already,
   // or the folder does not allow it).
   bool MakeChild(std::string_view name) const;
@@ -192,13 +196,15 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  // nullptr when the temporary file cannot be created.
+  // nullptr when the temporary file cannot be created or the path ends in a
+  // separator.
   static std::unique_ptr<ReplacementFile> Create(std::string_view path);
   File& file() { return *file_; }
   // Closes the file and renames it over the path (an existing file there is
   // flushed to the device first, so a crash cannot leave neither version).
-  // False when that fails; the temporary file is then removed.
-  bool Commit();
+  // Without replace the rename fails when a file has appeared at the path
+  // meanwhile.  False when that fails; the temporary file is then removed.
+  bool Commit(bool replace = true);
 
  private:
   ReplacementFile() = default;

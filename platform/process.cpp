@@ -92,6 +92,8 @@ void SetCommandLine(int argc, char** argv) {
 const std::vector<std::string>& CommandLineArguments() { return arguments; }
 
 bool StartProgram(std::string_view path, std::string_view parameters) {
+  // What this program printed comes before anything the new one prints.
+  detail::FlushStandardOutput();
   const std::string host = detail::HostOf(path);
   if (host.empty() || access(host.c_str(), X_OK) != 0) return false;
   std::string program = host, parameter(parameters);

@@ -139,6 +139,14 @@ TEST_P(SafetyE2E, FilesThatCannotBeReplacedAreKeptWithoutRootRights) {
   ProgramRun convert = RunWithoutRootRights({P("good.vyk"), P("locked/old.exe"), "/d2sfx", "/at=1"});
   EXPECT_EQ(convert.exitCode, 1) << convert.output;
 
+  // A drop box (may be entered and written, not listed) takes the files.
+  fs::create_directories(P("dropbox"));
+  fs::permissions(P("dropbox"), fs::perms::owner_all | fs::perms::group_write | fs::perms::group_exec |
+                                    fs::perms::others_write | fs::perms::others_exec);
+  ProgramRun drop = RunWithoutRootRights({P("good.vyk"), P("dropbox"), "/x"});
+  EXPECT_EQ(drop.exitCode, 0) << drop.output;
+  EXPECT_EQ(testsupport::ReadProgramFile(P("dropbox/src/a.txt")), "new a");
+
   EXPECT_EQ(testsupport::ReadProgramFile(P("locked/old.vyk")), "earlier archive");
   EXPECT_EQ(testsupport::ReadProgramFile(P("locked/old.exe")), "earlier program");
   EXPECT_EQ(testsupport::ReadProgramFile(P("locked/out/src/a.txt")), "old a");

@@ -319,6 +319,37 @@ TEST_F(WriterCreation, EarlyFailuresLeaveNoArchive) {
   EXPECT_EQ(drive.ReadFile("out/old.vyk"), "previous");
 }
 
+TEST_F(WriterCreation, AnEarlierArchiveIsKeptUntilReplacedButNeverPackedOrOverrun) {
+  // An archive made inside its own source: made again, the earlier one is
+  // not packed into its successor.
+  Options o;
+  o.destination = "C:\\Data\\self.vyk";
+  o.overwrite = true;
+  ASSERT_EQ(Create(o).code, 0);
+  ASSERT_EQ(Create(o).code, 0);
+  for (const auto& file : Parse(o).files) EXPECT_NE(testsupport::Narrow(file.name), "self.vyk");
+
+  // A path that names a folder (a trailing separator) is no archive's name,
+  // whatever file has that name without it.
+  drive.WriteFile("keep.vyk", "protected");
+  fs::permissions(Host("C:\\keep.vyk"), fs::perms::owner_write, fs::perm_options::remove);
+  o = Options();
+  o.destination = "C:\\keep.vyk\\";
+  o.overwrite = true;
+  EXPECT_EQ(Create(o).message, "ERROR(5): Unable to create file. (\"C:\\keep.vyk\\\")");
+  EXPECT_EQ(drive.ReadFile("keep.vyk"), "protected");
+
+  // Without overwrite, a file that appears at the path while the archive is
+  // made is not replaced.
+  o = Options();
+  reporter.onBeginFile = [&](const std::string&) {
+    if (!drive.Exists("out/a.vyk")) drive.WriteFile("out/a.vyk", "appeared meanwhile");
+  };
+  EXPECT_EQ(Create(o).message, "ERROR(3): Destination file already exists, not allowed to delete it.");
+  EXPECT_EQ(drive.ReadFile("out/a.vyk"), "appeared meanwhile");
+  EXPECT_FALSE(testsupport::HasTemporaryFile(drive.host()));
+}
+
 TEST_F(WriterCreation, FailuresAfterTheArchiveIsCreated) {
   AddModule(1, 64);
   Options o;

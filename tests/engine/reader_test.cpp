@@ -2,6 +2,7 @@
 // here is made by CreateArchive from a small generated tree; the damaged ones
 // are copies of such archives with bytes changed, cut or appended.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -221,6 +222,28 @@ TEST_F(ReaderTest, EmptyDestinationRestoresAbsoluteArchivesInPlaceOnly) {
   ASSERT_EQ(o.code, 0) << o.message;
   EXPECT_EQ(reporter.paths.front(), "C:\\src\\a.txt");
   EXPECT_EQ(Snapshot(drive.host() + "/src"), Snapshot(drive.host() + "/original"));
+}
+
+TEST_F(ReaderTest, RestoringInPlaceFollowsOnlyTheUsersOwnLinks) {
+  drive.WriteFile("real/data/a.txt", "alpha");
+  fs::create_directory_symlink(drive.host() + "/real", drive.host() + "/link");
+  const std::string archive = Create("abs.vyk", true, 0, "", "C:\\link\\data");
+  fs::remove_all(drive.host() + "/real/data");
+  drive.MakeDir("real");
+
+  // The link is this user's own: the files go back through it.
+  Outcome o = Run(engine::erExtract, archive, "");
+  ASSERT_EQ(o.code, 0) << o.message;
+  EXPECT_EQ(drive.ReadFile("real/data/a.txt"), "alpha");
+
+  // A link that belongs to another user is not followed.
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  fs::remove_all(drive.host() + "/real/data");
+  ASSERT_EQ(lchown((drive.host() + "/link").c_str(), 65534, 65534), 0);
+  o = Run(engine::erExtract, archive, "");
+  EXPECT_EQ(o.code, 54);
+  EXPECT_EQ(o.message, "ERROR(54): Unsafe path in archive, refused (\"C:\\link\\data\\\").");
+  EXPECT_FALSE(drive.Exists("real/data"));
 }
 
 TEST_F(ReaderTest, FilesAtAndJustAboveTheSegmentSize) {
