@@ -6,9 +6,6 @@
 #include <zlib.h>
 
 #include <atomic>
-#include <memory>
-#include <new>
-#include <stdexcept>
 
 #ifdef ZORBEX_WITH_LIBDEFLATE
 #include <libdeflate.h>
@@ -68,32 +65,14 @@ int ZlibLevel(CodecLevel level) {
   return Z_DEFAULT_COMPRESSION;
 }
 
-// Sizes the array, reporting an allocation failure instead of raising it.
-bool TryResize(TArrayOfByte& bytes, size_t length) {
-  try {
-    bytes.resize(length);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-}
-
 }  // namespace
 
-bool CodecHasLibdeflate() {
-#ifdef ZORBEX_WITH_LIBDEFLATE
-  return true;
-#else
-  return false;
-#endif
-}
-
-CodecBackend ActiveCodecBackend() { return backend; }
-
 void SetCodecBackend(CodecBackend wanted) {
-  backend = CodecHasLibdeflate() ? wanted : CodecBackend::Zlib;
+#ifdef ZORBEX_WITH_LIBDEFLATE
+  backend = wanted;
+#else
+  (void)wanted;  // zlib is the only codec of this build
+#endif
 }
 
 uint8_t CodecCompress(const uint8_t* source, size_t length, CodecLevel level, TArrayOfByte& output) {

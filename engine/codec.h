@@ -15,11 +15,9 @@ namespace engine {
 
 enum class CodecBackend { Libdeflate, Zlib };
 
-// True when this build has libdeflate.
-bool CodecHasLibdeflate();
-// The backend in use (libdeflate when the build has it); switching is for
-// tests and must not happen while an operation runs.
-CodecBackend ActiveCodecBackend();
+// The backend in use is libdeflate when the build has it; a build without
+// it keeps zlib whatever is asked.  Switching is for tests and must not
+// happen while an operation runs.
 void SetCodecBackend(CodecBackend backend);
 
 // Compression levels the level codes stand for.

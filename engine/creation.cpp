@@ -322,8 +322,6 @@ CreateResult Creation::Run(const std::string& SourcePath, const std::string& Des
 // worker.  A failure is carried to the place in the file order where a
 // single thread would have met it.
 struct DataItem {
-  bool opening = false;
-  uint64_t file = 0;
   uint8_t code = 0;  // a numbered failure of this step
   uint64_t cost = 0;  // bytes counted against the memory budget
   uint64_t ticket = 0;  // its task in the worker pool
@@ -388,9 +386,7 @@ class DataSource {
   // Reads one step: the opening of the next file or its next segment.
   // first: no other step is in flight.
   std::function<void()> Read(DataItem& item, bool first) {
-    item.file = file_;
     if (!input_) {
-      item.opening = true;
       item.code = OpenNext();
       if (item.code != 0) stopped_ = true;
       return {};

@@ -1,8 +1,11 @@
 // Encoding of the archive header and the checksums of the archive format.
 #include "engine/format.h"
 
-#include "engine/codec.h"
+#include <cstdint>
+#include <new>
+#include <stdexcept>
 
+#include "engine/codec.h"
 
 namespace engine {
 
@@ -29,6 +32,18 @@ TStructureLocator DecodeLocator(const uint8_t* p) {
 }
 
 uint32_t Crc32(const uint8_t* data, size_t length) { return CodecCrc32(data, length); }
+
+bool TryResize(TArrayOfByte& bytes, uint64_t length) {
+  if (length > SIZE_MAX) return false;
+  try {
+    bytes.resize(static_cast<size_t>(length));
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+}
 
 void EncodeHeader(const TArchiveHeader& h, uint8_t out[kHeaderSize]) {
   std::memset(out, 0, kHeaderSize);

@@ -13,6 +13,9 @@
 namespace engine {
 
 using TArrayOfByte = std::vector<uint8_t>;
+// Sizes the array; false instead of a raised error when there is no room
+// for it (or the length does not fit the address space).
+bool TryResize(TArrayOfByte& bytes, uint64_t length);
 
 constexpr uint32_t kBlockSize = 33554432;  // 32 MiB: segments, structure blocks, copy chunks
 constexpr size_t kHeaderSize = 201;

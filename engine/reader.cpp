@@ -128,18 +128,6 @@ const char* ExtractMessage(uint8_t code) {
   return kUnhandledMessage;
 }
 
-// Sizes the array, reporting an allocation failure instead of raising it.
-bool TryResize(TArrayOfByte& bytes, uint64_t length) {
-  try {
-    bytes.resize(static_cast<size_t>(length));
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-}
-
 // a + b * c without wrapping; false when the value does not fit.
 bool CheckedMulAdd(uint64_t a, uint64_t b, uint64_t c, uint64_t& out) {
   uint64_t product;
@@ -798,10 +786,9 @@ class Reader {
         __builtin_add_overflow(dataStart, backupFiles.SizeCompressedState, &dataStart) ||
         dataStart > uint64_t(INT64_MAX) || archive_->Seek(int64_t(dataStart)) != int64_t(dataStart))
       return ExtractFailure(38);
-    position_ = int64_t(dataStart);
     // The file data end where the directory structure begins (its locator
     // was checked against ArchiveSize while loading).
-    dataEnd_ = place_.start + int64_t(DecodeLocator(header + header::kDirectoryStructure).Offset);
+    const int64_t dataEnd = place_.start + int64_t(DecodeLocator(header + header::kDirectoryStructure).Offset);
 
     const std::vector<TZorbexFileRecord>& files = LoadedArchive.files;
     if (files.empty()) {
@@ -810,7 +797,7 @@ class Reader {
       return 0;
     }
     const bool encrypted = header[header::kCipherType] == 1;
-    Segments segments{SegmentSource(*archive_, files, position_, dataEnd_, encrypted, password_)};
+    Segments segments{SegmentSource(*archive_, files, int64_t(dataStart), dataEnd, encrypted, password_)};
     // Files of one folder usually follow each other: its folder stays open.
     std::unique_ptr<platform::Folder> folder;
     uint64_t openFolder = UINT64_MAX;
@@ -823,8 +810,6 @@ class Reader {
       const std::string path = place.display + name;
       reporter_.BeginFile(path, i, files.size());
       if (openFolder != record.DirectoryIndex) {
-        folder.reset();
-        openFolder = UINT64_MAX;
         // The folders were made above; one that has gone since leaves no
         // place to create the file in.
         if (uint8_t code = OpenPlace(place, false, 42, 42, folder)) return ExtractFailure(code);
@@ -894,8 +879,6 @@ class Reader {
   std::unique_ptr<platform::File> archive_;
   ArchivePlace place_;
   std::vector<FolderPlace> folderPlaces_;  // per folder record
-  int64_t position_ = 0;  // where the file data begin
-  int64_t dataEnd_ = 0;
 };
 
 }  // namespace

@@ -45,14 +45,8 @@ uint8_t CompressDataBlock(const uint8_t* source, size_t sourceLength, uint32_t e
 uint8_t DecompressDataBlock(uint8_t* source, size_t sourceLength, uint32_t expectedSourceLength,
                             TArrayOfByte& output, uint32_t& decompressedLength) {
   if (sourceLength != expectedSourceLength) return 1;
-  try {
-    output.clear();
-    output.resize(decompressedLength);
-  } catch (const std::bad_alloc&) {
-    return 2;
-  } catch (const std::length_error&) {
-    return 2;
-  }
+  output.clear();
+  if (!TryResize(output, decompressedLength)) return 2;
   // An empty source has no first byte, so it cannot be a stored stream.
   if (sourceLength == 0 || source[0] != kStoredStreamFirstByte) return 6;
   size_t produced = 0;

@@ -449,7 +449,6 @@ bool Folder::Remove(std::string_view name) const {
 // ---------------------------------------------------------------- ReplacementFile
 
 ReplacementFile::~ReplacementFile() {
-  if (file_) file_->Close();
   if (!temporary_.empty()) unlink(temporary_.c_str());
 }
 
