@@ -43,19 +43,7 @@ std::string DrivePathList(std::string_view userList) {
 }
 
 std::string DescribeLoadedFile(const engine::TZorbexFileRecord& file) {
-  const auto& folders = engine::LoadedArchive.folders;
-  std::string folder;
-  // Records are stored in index order; fall back to a search when a record
-  // does not sit at its own index, and show no folder when none matches.
-  if (file.DirectoryIndex < folders.size() && folders[file.DirectoryIndex].Index == file.DirectoryIndex) {
-    folder = platform::Utf16ToUtf8(folders[file.DirectoryIndex].PathW);
-  } else {
-    for (const auto& f : folders)
-      if (f.Index == file.DirectoryIndex) {
-        folder = platform::Utf16ToUtf8(f.PathW);
-        break;
-      }
-  }
+  const std::string folder = platform::Utf16ToUtf8(engine::LoadedFolderPathOf(file));
   // Stored names may hold control characters: they are shown, not obeyed.
   return engine::EscapeControlCharacters(folder + platform::Utf16ToUtf8(file.FileNameW)) + ", " +
          std::to_string(file.SizeOfFileBeforeCompression) + "/" +

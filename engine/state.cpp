@@ -6,4 +6,13 @@ namespace engine {
 TLoadedArchive LoadedArchive;
 std::vector<TZorbexDirectoryPathRecordTemporary> EnumeratedFolders;
 
+std::u16string LoadedFolderPathOf(const TZorbexFileRecord& file) {
+  const auto& folders = LoadedArchive.folders;
+  if (file.DirectoryIndex < folders.size() && folders[file.DirectoryIndex].Index == file.DirectoryIndex)
+    return folders[file.DirectoryIndex].PathW;
+  for (const auto& folder : folders)
+    if (folder.Index == file.DirectoryIndex) return folder.PathW;
+  return {};
+}
+
 }  // namespace engine

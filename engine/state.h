@@ -16,6 +16,11 @@ struct TLoadedArchive {
 };
 extern TLoadedArchive LoadedArchive;
 
+// The stored path of the loaded folder record a file record belongs to
+// (records sit at their own index; otherwise the record with that index);
+// empty when none matches.
+std::u16string LoadedFolderPathOf(const TZorbexFileRecord& file);
+
 // The lists of the last enumeration.  The file list is LoadedArchive.files.
 extern std::vector<TZorbexDirectoryPathRecordTemporary> EnumeratedFolders;
 

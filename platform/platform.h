@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/exception.h"
@@ -253,6 +254,10 @@ bool InjectedFaultHappened();
 // ---------------------------------------------------------------- process
 // Folder of the running program, in drive form, with a trailing backslash.
 std::string ProgramFolder();
+// Makes ProgramFolder answer the given drive-form folder instead (tests point
+// a program at a temporary folder with its own configuration files); an
+// empty text restores the real folder.
+void SetProgramFolder(std::string_view driveFolder);
 // Command-line arguments without the program name, as given.
 void SetCommandLine(int argc, char** argv);
 const std::vector<std::string>& CommandLineArguments();
@@ -266,6 +271,21 @@ void ReturnLargeBuffersToSystem();
 std::optional<std::string> EnvironmentValue(std::string_view name);
 // Starts a program without waiting for it; false when it cannot be started.
 bool StartProgram(std::string_view path, std::string_view parameters);
+// Sets the scheduling priority of the whole process from a level 0 (lowest)
+// to 5 (highest) through its nice value (19, 10, 0, -5, -10, -20).  Never a
+// real-time class: a busy program must not starve the machine.  Raising the
+// priority needs the privilege to; false when the system refused.
+bool SetProcessPriorityLevel(unsigned level);
+// Opens a file in the user's text editor: the application the desktop
+// registers for plain text, started with the file as its one argument (no
+// shell).  Never the desktop's generic opener, which would run a program or
+// a launcher file instead of showing it.  False when no text editor is
+// registered or it cannot be started.
+bool OpenInTextEditor(std::string_view path);
+// The argument list a desktop entry's Exec value gives for one file: split by
+// the entry format's quoting, %f %F %u %U replaced by the file (appended when
+// none is there), other field codes dropped, %% a percent sign.
+std::vector<std::string> ExpandDesktopExec(std::string_view exec, const std::string& file);
 // Keeps Ctrl+C from interrupting the process.
 void IgnoreInterruptKey();
 // Reads one line of standard input without its line end; false at the end
@@ -276,6 +296,13 @@ bool ReadStandardInputLine(std::string& line);
 void WriteStandardOutput(std::string_view text);
 
 // ---------------------------------------------------------------- profiles
+// Sets keys of one section of a Windows-style INI file: an existing key
+// (found without regard to case) gets the new value in its place, a missing
+// key is added at the end of its section, a missing section at the end of
+// the file; every other line stays as it was.  The file is replaced in one
+// step, so a failed write leaves the earlier file.  False on failure.
+bool WriteProfileStrings(std::string_view path, std::string_view section,
+                         const std::vector<std::pair<std::string, std::string>>& values);
 // A Windows-style INI file: case-insensitive sections and keys, trimmed
 // values, values cut at 2047 characters.
 class ProfileFile {

@@ -73,7 +73,18 @@ bool StdinByteReady(int timeoutMs) {
 
 }  // namespace detail
 
+namespace {
+std::string programFolderOverride;
+}
+
+void SetProgramFolder(std::string_view driveFolder) {
+  programFolderOverride = std::string(driveFolder);
+  if (!programFolderOverride.empty() && programFolderOverride.back() != '\\')
+    programFolderOverride.push_back('\\');
+}
+
 std::string ProgramFolder() {
+  if (!programFolderOverride.empty()) return programFolderOverride;
   char buffer[PATH_MAX + 1];
   const ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
   std::string folder = n > 0 ? std::string(buffer, size_t(n)) : std::string("/");

@@ -142,3 +142,73 @@ int64_t ProfileFile::ReadInteger(std::string_view section, std::string_view key,
 }
 
 }  // namespace platform
+
+namespace platform {
+
+bool WriteProfileStrings(std::string_view path, std::string_view section,
+                         const std::vector<std::pair<std::string, std::string>>& values) {
+  std::string content;
+  const std::string host = detail::HostOf(path);
+  if (host.empty()) return false;
+  const bool existed = access(host.c_str(), F_OK) == 0;
+  if (existed && !ReadWholeHostFile(host, content)) return false;
+
+  // Split into lines (their ends dropped); the file is written back with the
+  // line end it used, CR LF for a new file.
+  const bool crlf = !existed || content.find("\r\n") != std::string::npos || content.empty();
+  std::vector<std::string> lines;
+  for (std::string_view rest(content); !rest.empty();) {
+    const size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+  }
+
+  // Where the section starts and ends (the line after its last non-empty
+  // line, so new keys join it rather than follow trailing blank lines).
+  auto sectionOf = [](std::string_view line) -> std::optional<std::string_view> {
+    line = Trimmed(line);
+    if (line.empty() || line.front() != '[') return std::nullopt;
+    const size_t close = line.find(']');
+    return Trimmed(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
+  };
+  size_t begin = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto name = sectionOf(lines[i]);
+    if (name && EqualNoCase(*name, section)) {
+      begin = i;
+      break;
+    }
+  }
+  if (begin == lines.size()) {
+    if (!lines.empty() && !Trimmed(lines.back()).empty()) lines.emplace_back();
+    lines.push_back("[" + std::string(section) + "]");
+    begin = lines.size() - 1;
+  }
+  for (const auto& [key, value] : values) {
+    size_t end = begin + 1, insertAt = begin + 1;
+    bool updated = false;
+    for (; end < lines.size() && !sectionOf(lines[end]); ++end) {
+      const std::string_view line = Trimmed(lines[end]);
+      if (!line.empty()) insertAt = end + 1;
+      if (line.empty() || line.front() == ';') continue;
+      const size_t equals = line.find('=');
+      if (equals != std::string_view::npos && EqualNoCase(Trimmed(line.substr(0, equals)), key)) {
+        lines[end] = key + "=" + value;
+        updated = true;
+        break;
+      }
+    }
+    if (!updated) lines.insert(lines.begin() + std::ptrdiff_t(insertAt), key + "=" + value);
+  }
+
+  std::string output;
+  for (const std::string& line : lines) output += line + (crlf ? "\r\n" : "\n");
+  auto file = ReplacementFile::Create(path);
+  if (!file) return false;
+  if (file->file().Write(output.data(), output.size()) != output.size()) return false;
+  return file->Commit(true);
+}
+
+}  // namespace platform

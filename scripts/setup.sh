@@ -9,8 +9,10 @@ need=()
 # clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes of
 # Debian 12's clang 14) build the reader's fuzz targets.
 # libdeflate (x86-64 and i386) is the block and segment codec.
+# Qt 6 Widgets and QtTest build the graphical program and its tests; xvfb
+# gives scripts/screenshots.sh a display.
 for p in cmake ninja-build g++ g++-multilib zlib1g-dev zlib1g-dev:i386 libdeflate-dev libdeflate-dev:i386 \
-         libgtest-dev tmux zip unzip time clang libclang-rt-14-dev; do
+         libgtest-dev tmux zip unzip time clang libclang-rt-14-dev qt6-base-dev xvfb xauth; do
   have "$p" || need+=("$p")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

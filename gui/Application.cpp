@@ -1,0 +1,198 @@
+#include "gui/Application.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QThread>
+
+#include "engine/sfx_modules.h"
+#include "gui/DesktopActions.h"
+#include "gui/FormApplicationInitialization.h"
+#include "gui/FormDebugWindowPage0.h"
+#include "gui/FormMain.h"
+#include "gui/UserMessageGeneric.h"
+#include "platform/platform.h"
+#include "settings/options.h"
+
+namespace gui {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+void ShowError(const QString& text) { ShowUserMessage(text, kCaptionError, umkError, umbClose); }
+
+// The lower-cased extension of a path given on the command line, taken on
+// its drive form.
+std::string ExtensionOf(const std::string& userPath) {
+  return LowerExtension(platform::ToDrivePath(userPath));
+}
+
+bool IsArchiveExtension(const std::string& extension) { return extension == ".vyk" || extension == ".exe"; }
+
+// The checks that the test, repair and view rows share after their own
+// empty-path check: the extension, then the file's existence.
+bool SourceArchiveUsable(const std::string& userPath) {
+  if (!IsArchiveExtension(ExtensionOf(userPath))) {
+    ShowError("ERROR: File extension of the source archive file must be \".vyk\" (default) or \".exe\" (SFX) archive.");
+    return false;
+  }
+  if (!platform::FileExists(platform::ToDrivePath(userPath))) {
+    ShowError("ERROR: File does not exists. (\"" + Q(userPath) + "\")");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WindowsVersionSupported(unsigned major, unsigned minor) { return major > 6 || (major == 6 && minor >= 1); }
+
+void ApplyApplicationStyle() {
+  if (QStyle* style = QStyleFactory::create("Fusion")) QApplication::setStyle(style);
+  qApp->setStyleSheet(
+      "QPushButton { background: #FDFDFD; border: 1px solid #ADADAD; border-radius: 2px; padding: 3px 10px; }"
+      "QPushButton:hover { background: #E5F1FB; border-color: #0078D7; }"
+      "QPushButton:pressed { background: #CCE4F7; border-color: #005499; }"
+      "QPushButton:focus { border-color: #0078D7; }"
+      "QPushButton:disabled { color: #A0A0A0; background: #F4F4F4; border-color: #D0D0D0; }"
+      "QComboBox, QLineEdit { background: white; border: 1px solid #B9B9B9; padding: 1px 4px; }"
+      "QComboBox:focus, QLineEdit:focus { border-color: #0078D7; }"
+      "QTableWidget { background: white; border: 1px solid #C8C8C8; gridline-color: #E4E4E4; }"
+      "QHeaderView::section { background: #F0F0F0; color: black; border: none;"
+      "  border-right: 1px solid #D8D8D8; border-bottom: 1px solid #D8D8D8; padding: 2px 4px; }");
+}
+
+GuiApplication::GuiApplication() = default;
+
+GuiApplication::~GuiApplication() {
+  if (UserMessageWindow() == message_.get()) SetUserMessageWindow(nullptr);
+}
+
+void GuiApplication::CreateWindows() {
+  main_ = std::make_unique<TFormMain>();
+  message_ = std::make_unique<TForm_UserMessageGeneric>();
+  SetUserMessageWindow(message_.get());
+  debug_ = std::make_unique<TForm_Zorbex_DebugWindow>(main_.get());
+  QCoreApplication::processEvents();
+}
+
+void GuiApplication::ApplyPriority() {
+  const unsigned level = settings::Options.ApplicationPriorityLevel;
+  if (level > 5) return;
+  Desktop().SetPriorityLevel(level);
+  prioritySlider_ = int(5 - level);
+}
+
+void GuiApplication::ApplyGeometry() {
+  const settings::TZorbexCommandLineOptions& o = settings::Options;
+  main_->resize(o.MainFormWidth, o.MainFormHeight);
+  if (o.MainFormPositionX != 0 || o.MainFormPositionY != 0) {
+    main_->move(o.MainFormPositionX, o.MainFormPositionY);
+  } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect desktop = screen->availableGeometry();
+    main_->move(desktop.center() - QPoint(main_->width() / 2, main_->height() / 2));
+  }
+}
+
+bool GuiApplication::LoadModuleLibrary() {
+  std::string path = platform::ProgramFolder();
+  if (path.empty() || path.back() != '\\') path.push_back('\\');
+  path += engine::kSFXModuleLibraryName;
+  const uint8_t result = engine::LoadSFXModules(path, engine::SFXModuleCollection);
+  if (result != 0) {
+    ShowUserMessage(QString("WARNING: Program was unable to find ZRBXSFXM.DAT file or other error occured while "
+                            "loading the file. (%1) This file contains SFX modules that can' be used.\r\n(Note): "
+                            "Operations such as converting *.VYK file to *.VYK SFX will fail.")
+                        .arg(result),
+                    kCaptionWarning, umkWarning, umbClose);
+    return false;
+  }
+  if (engine::SFXModuleCollection.empty()) {
+    ShowUserMessage("WARNING: Count of SFX modules is zero.\r\n(Note): Operations such as converting *.VYK file to "
+                    "*.VYK SFX will fail.",
+                    kCaptionWarning, umkWarning, umbClose);
+    return false;
+  }
+  if (!engine::SFXModulesLoaded(engine::SFXModuleCollection)) {
+    ShowError("ERROR: SFX modules are not loaded.");
+    return false;
+  }
+  return true;
+}
+
+void GuiApplication::RunCommandLineCommands() {
+  const settings::TZorbexCommandLineOptions& o = settings::Options;
+  if (o.CommandCreateArchive) {
+    if (o.SourcePath.empty())
+      ShowError("ERROR: Unable to create archive, because source path parameter is empty string.");
+    else if (o.DestinationPath.empty())
+      ShowError("ERROR: Unable to create archive, because destination path parameter is empty string.");
+    else if (!IsArchiveExtension(ExtensionOf(o.DestinationPath)))
+      ShowError("ERROR: File extension of the created archive file must be \".vyk\" (default) or \".exe\" (SFX) archive.");
+  }
+  if (o.CommandExtractArchive) {
+    if (o.SourcePath.empty())
+      ShowError("ERROR: Unable to extract archive, because source path parameter is empty string.");
+    else if (o.DestinationPath.empty())
+      ShowError("ERROR: Unable to extract archive, because destination path parameter is empty string.");
+    else if (!IsArchiveExtension(ExtensionOf(o.SourcePath)))
+      ShowError("ERROR: File extension of the extracted archive file must be \".vyk\" (default) or \".exe\" (SFX) archive.");
+  }
+  if (o.CommandTestArchive) {
+    if (o.SourcePath.empty())
+      ShowError("ERROR: Unable to test archive file for errors. Source path parameter is empty string.");
+    else
+      SourceArchiveUsable(o.SourcePath);
+  }
+  if (o.CommandRepairArchive) {
+    if (o.SourcePath.empty())
+      ShowError("ERROR: Unable to repair archive file. Source path parameter is empty string.");
+    else
+      SourceArchiveUsable(o.SourcePath);
+  }
+  if (o.CommandViewArchiveContent) {
+    if (o.SourcePath.empty())
+      ShowError("ERROR: Unable to view content of archive file. Source path parameter is empty string.");
+    else if (SourceArchiveUsable(o.SourcePath))
+      main_->ShowArchiveContent(osArguments, platform::ToDrivePath(o.SourcePath));
+  }
+  if (o.CommandDisplayHelp) main_->OpenHelpFile();
+}
+
+void GuiApplication::CopyOptionsIntoDialogs() {
+  main_->SetPasswordIndicator(settings::Options.UsePassword);
+}
+
+int GuiApplication::StartUp() {
+  settings::ParseCommandLineOptions(true);
+  startUpScreen_ = std::make_unique<TFormZorbexApplicationInitialization>();
+  // The version rule holds trivially on this platform.
+  if (settings::Options.ShowSplashScreen) {
+    startUpScreen_->show();
+    startUpScreen_->raise();
+  }
+  startUpScreen_->repaint();
+  ApplyApplicationStyle();
+  CreateWindows();
+  main_->SetPredictionPanelEnabled(settings::Options.EnableCompressionPredictionPanel);
+  if (!main_->ChooseFirstDrive()) {
+    startUpScreen_->hide();
+    return 1;
+  }
+  ApplyPriority();
+  ApplyGeometry();
+  QThread::yieldCurrentThread();
+  startUpScreen_->hide();
+  if (settings::Options.RunApplicationAsMaximized) main_->showMaximized();
+  else main_->show();
+  QCoreApplication::processEvents();
+  main_->CentreTitle();
+  if (!LoadModuleLibrary()) return 1;
+  RunCommandLineCommands();
+  CopyOptionsIntoDialogs();
+  return -1;
+}
+
+}  // namespace gui

@@ -1,0 +1,42 @@
+#include "gui/DesktopActions.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "engine/utilities.h"
+#include "platform/platform.h"
+
+namespace gui {
+
+const char kHomePageAddress[] = "https://quillmoor.org/archiver/";
+
+bool DesktopActions::OpenDocument(const std::string& path) {
+  const std::optional<std::string> host = platform::ToHostPath(path);
+  if (!host) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(*host)));
+}
+
+bool DesktopActions::OpenAddress(const std::string& address) {
+  return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+}
+
+bool DesktopActions::OpenInTextEditor(const std::string& path) { return platform::OpenInTextEditor(path); }
+
+uint8_t DesktopActions::LaunchReconstructionUtility(const std::string& parameters) {
+  return engine::LaunchReconstructionUtility(parameters);
+}
+
+void DesktopActions::SetPriorityLevel(unsigned level) { platform::SetProcessPriorityLevel(level); }
+
+void DesktopActions::Quit(int exitCode) { QCoreApplication::exit(exitCode); }
+
+namespace {
+DesktopActions realActions;
+DesktopActions* current = nullptr;
+}  // namespace
+
+DesktopActions& Desktop() { return current ? *current : realActions; }
+void SetDesktop(DesktopActions* actions) { current = actions; }
+
+}  // namespace gui

@@ -1,0 +1,297 @@
+// The browser: the folder listing and its order, navigation, the totals
+// line, the SFX probe, the archive view and the way back, the prediction
+// panel, delete and view.
+#include <QComboBox>
+#include <QTableWidget>
+#include <QtTest>
+#include <unistd.h>
+
+#include "engine/conversion.h"
+#include "engine/sfx_modules.h"
+#include "gui/FormMain.h"
+#include "gui/GUIFolderTreeFramework.h"
+#include "gui/Widgets.h"
+#include "platform/platform.h"
+#include "tests/gui/gui_test_support.h"
+
+using namespace gui;
+using guitest::Harness;
+
+namespace {
+
+QStringList Names(const TFolderListing& listing) {
+  QStringList names;
+  for (const TFSRecord& record : listing.Records) names << QString::fromStdString(record.FSName);
+  return names;
+}
+
+QTableWidget* FolderGrid(TFormMain* main) {
+  return main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
+}
+QTableWidget* ArchiveGrid(TFormMain* main) { return main->findChild<QTableWidget*>("StringGrid_ArchiveFileContent"); }
+QString Information(TFormMain* main) { return main->findChild<QLabel*>("Label_Information")->text(); }
+
+void TypePath(TFormMain* main, const QString& text) {
+  main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(text);
+}
+
+int RowNamed(TFormMain* main, const QString& name) {
+  QTableWidget* grid = FolderGrid(main);
+  for (int row = 0; row < grid->rowCount(); ++row)
+    if (grid->item(row, 1)->text() == name) return row;
+  return -1;
+}
+
+void SelectRows(TFormMain* main, int first, int last) {
+  QTableWidget* grid = FolderGrid(main);
+  grid->clearSelection();
+  grid->setRangeSelected(QTableWidgetSelectionRange(first, 0, last, grid->columnCount() - 1), true);
+}
+
+void Select(TFormMain* main, const QString& name) {
+  const int row = RowNamed(main, name);
+  QVERIFY2(row >= 0, qPrintable(name));
+  SelectRows(main, row, row);
+}
+
+}  // namespace
+
+class BrowserTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void cleanup() { QCOMPARE(messagetest::UnexpectedCount(), 0); }
+
+  void listingOrder() {
+    testsupport::TempDrive drive;
+    drive.WriteFile("d/B.txt", "b");
+    drive.WriteFile("d/a.txt", "a");
+    drive.WriteFile("d/c", "c");
+    drive.MakeDir("d/Zeta");
+    drive.MakeDir("d/alpha");
+    drive.MakeDir("target");
+    QVERIFY(symlink((drive.host() + "/target").c_str(), (drive.host() + "/d/link").c_str()) == 0);
+    TFolderListing listing;
+    QCOMPARE(int(ListFolder("C:\\d", listing)), 0);
+    QCOMPARE(listing.CurrentPath, std::string("C:\\d\\"));
+    QCOMPARE(Names(listing), (QStringList{"..", "alpha", "link", "Zeta", "a.txt", "B.txt", "c"}));
+    QCOMPARE(int(listing.Records[0].FSType), int(fsEntryToUpperFolder));
+    QCOMPARE(int(listing.Records[2].FSType), int(fsSymLink));
+
+    // A root has no way up; a file keeps the listing; a missing folder clears it.
+    QCOMPARE(int(ListFolder("C:\\", listing)), 0);
+    QVERIFY(!Names(listing).contains(".."));
+    QCOMPARE(int(ListFolder("C:\\d\\a.txt", listing)), 1);
+    QCOMPARE(listing.CurrentPath, std::string("C:\\"));
+    QCOMPARE(int(ListFolder("C:\\nothere", listing)), 2);
+    QVERIFY(listing.CurrentPath.empty() && listing.Records.empty());
+    QCOMPARE(int(ListFolder("", listing)), 2);
+
+    TFSRecordArray none;
+    QCOMPARE(int(SortFolderListing(none)), 1);
+    TFSRecordArray twoWaysUp(2);
+    twoWaysUp[0].FSType = twoWaysUp[1].FSType = fsEntryToUpperFolder;
+    QCOMPARE(int(SortFolderListing(twoWaysUp)), 2);
+    QCOMPARE(int(twoWaysUp.size()), 2);
+  }
+
+  void totalsLineAndNavigation() {
+    Harness h;
+    h.drive.WriteFile("one/sub/x", "");
+    h.drive.WriteFile("one/ten.bin", "0123456789");
+    h.drive.MakeDir("empty");
+    QCOMPARE(h.Start({}), -1);
+    TFormMain* main = h.Main();
+    TypePath(main, "C:\\one");
+    QCOMPARE(Information(main), QString("Total 1 folder and 10 bytes in 1 file."));
+    TypePath(main, "C:\\empty\\");
+    QCOMPARE(Information(main), QString("Total 0 folders and 0 bytes in 0 files."));
+
+    // A typed file path leaves the listing; ".." and Enter list the parent,
+    // and the path box then shows the listed folder.
+    TypePath(main, "C:\\one\\ten.bin");
+    QCOMPARE(main->Listing().CurrentPath, std::string("C:\\empty\\"));
+    Select(main, "..");
+    QTest::keyClick(FolderGrid(main), Qt::Key_Return);
+    QCOMPARE(main->Listing().CurrentPath, std::string("C:\\"));
+    QCOMPARE(main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->currentText(), QString("C:\\"));
+    QCOMPARE(RowNamed(main, ".."), -1);
+    Select(main, "one");
+    QTest::keyClick(FolderGrid(main), Qt::Key_Return);
+    QCOMPARE(main->Listing().CurrentPath, std::string("C:\\one\\"));
+    QCOMPARE(FolderGrid(main)->item(0, 1)->text(), QString(".."));
+    QCOMPARE(FolderGrid(main)->item(1, 0)->text(), QString("D"));
+    QCOMPARE(FolderGrid(main)->item(2, 2)->text(), QString("10"));
+
+    // A folder that cannot be listed keeps the rows.
+    TypePath(main, "C:\\nothere\\");
+    QCOMPARE(Information(main), QString("Unable to open structure."));
+    QCOMPARE(FolderGrid(main)->rowCount(), 3);
+    QCOMPARE(main->SelectedPath().substr(0, 7), std::string("C:\\one\\"));
+  }
+
+  void sfxExecutablesAreMarkedAndArchivesOpen() {
+    Harness h;
+    h.drive.WriteFile("src/docs/a.txt", "alpha alpha alpha");
+    h.drive.WriteFile("src/empty.dat", "");
+    h.drive.MakeDir("box");
+    QCOMPARE(guitest::MakeArchive("C:\\src\\", "C:\\box\\two.vyk"), 0);
+    QCOMPARE(engine::LoadSFXModules("C:\\prog\\ZRBXSFXM.DAT", engine::SFXModuleCollection), 0);
+    QCOMPARE(int(engine::ConvertDefaultArchiveToSFXArchive("C:\\box\\two.vyk", "C:\\box\\two.exe",
+                                                           engine::SFXModuleCollection, 0)),
+             0);
+    h.drive.WriteFile("box/plain.exe", "MZ not an archive");
+    QCOMPARE(h.Start({}), -1);
+    TFormMain* main = h.Main();
+    TypePath(main, "C:\\box\\");
+    QTableWidget* grid = FolderGrid(main);
+    QCOMPARE(grid->item(RowNamed(main, "two.exe"), 0)->text(), QString("X"));
+    QCOMPARE(grid->item(RowNamed(main, "plain.exe"), 0)->text(), QString("F"));
+
+    // Opening an SFX executable does nothing; View sends any non-archive to
+    // the text editor, never to an opener that would run it.
+    Select(main, "two.exe");
+    main->BrowseFolder(BrowseRequest::Open);
+    QVERIFY(!main->ArchiveViewShown());
+    main->ViewSelection();
+    QCOMPARE(h.desktop.editorFiles, std::vector<std::string>{"C:\\box\\two.exe"});
+
+    Select(main, "two.vyk");
+    QTest::keyClick(grid, Qt::Key_Return);
+    QVERIFY(main->ArchiveViewShown());
+    QTableWidget* archive = ArchiveGrid(main);
+    QCOMPARE(archive->rowCount(), 3);
+    QCOMPARE(archive->item(0, 1)->text(), QString(".."));
+    QStringList names{archive->item(1, 1)->text(), archive->item(2, 1)->text()};
+    QCOMPARE(names, (QStringList{"\\src\\docs\\a.txt", "\\src\\empty.dat"}));
+    QCOMPARE(archive->item(2, 4)->text(), QString("100 %"));
+    QCOMPARE(archive->item(1, 2)->text(), QString("17"));
+
+    // Enter on a file row stays; on ".." goes back without listing again.
+    archive->selectRow(1);
+    QTest::keyClick(archive, Qt::Key_Return);
+    QVERIFY(main->ArchiveViewShown());
+    archive->selectRow(0);
+    QTest::keyClick(archive, Qt::Key_Return);
+    QVERIFY(!main->ArchiveViewShown());
+    QVERIFY(FolderGrid(main)->isVisible());
+
+    // A damaged archive: the engine's message in an error box, the folders stay.
+    h.drive.WriteFile("box/bad.vyk", "VYK!garbage");
+    main->BrowseFolder(BrowseRequest::Refresh);
+    Select(main, "bad.vyk");
+    messagetest::QueueAnswer(umrClosed);
+    main->ViewSelection();
+    QVERIFY(!main->ArchiveViewShown());
+    QCOMPARE(messagetest::Log().back().kind, int(umkError));
+    QVERIFY(messagetest::Log().back().text.startsWith("ERROR("));
+  }
+
+  void predictionPanel() {
+    Harness h;
+    h.drive.WriteFile("p/texts/a.txt", std::string(1000, 'a'));
+    h.drive.MakeDir("p/nothing");
+    QCOMPARE(h.Start({}), -1);
+    TFormMain* main = h.Main();
+    auto label = [main](const char* name) { return main->findChild<VerticalLabel*>(name); };
+    auto* before = main->findChild<Shape*>("Shape_DataSizeBeforeCompression");
+    auto* after = main->findChild<Shape*>("Shape_DataSizeAfterCompression");
+    TypePath(main, "C:\\p\\");
+
+    Select(main, "texts");
+    main->PredictSelectedPath();
+    QCOMPARE(label("Label_SubfolderDataSizeBeforeCompression")->Text(), QString("1000 (B)"));
+    QCOMPARE(label("Label_SubfolderDataSizeAfterCompression")->Text(), QString("550 (B)"));
+    QCOMPARE(main->findChild<QLabel*>("Label_CompressionFactor")->text(), QString("0.5500"));
+    QCOMPARE(after->height(), int(0.55 * before->height()));
+    QCOMPARE(after->geometry().bottom(), before->geometry().bottom());
+
+    // An empty folder shows nothing to pack and keeps the last proportion.
+    Select(main, "nothing");
+    main->PredictSelectedPath();
+    QCOMPARE(label("Label_SubfolderDataSizeBeforeCompression")->Text(), QString("0 (B)"));
+    QCOMPARE(label("Label_SubfolderDataSizeAfterCompression")->Text(), QString("0 (B)"));
+    QCOMPARE(after->height(), int(0.55 * before->height()));
+
+    for (const char* row : {".."}) {
+      Select(main, row);
+      main->PredictSelectedPath();
+      QCOMPARE(label("Label_SubfolderDataSizeBeforeCompression")->Text(), QString("(Not calculated)"));
+      QCOMPARE(*before->Fill(), WinColor(0xC0C0C0));
+    }
+    main->UpdatePredictionPanel("C:\\p\\gone\\");
+    QCOMPARE(label("Label_SubfolderDataSizeAfterCompression")->Text(), QString("(Not calculated)"));
+
+    // Without the panel the grids take the width it leaves.
+    main->SetPredictionPanelEnabled(false);
+    QCOMPARE(FolderGrid(main)->width(), main->width() - 24);
+    QVERIFY(!before->isVisible());
+    main->SetPredictionPanelEnabled(true);
+    QCOMPARE(FolderGrid(main)->width(), main->width() - 106);
+  }
+
+  void deleteAsksAndDeletesOnlyWhatWasSelected() {
+    Harness h;
+    for (const char* name : {"del/a.txt", "del/b.txt", "del/c.txt"}) h.drive.WriteFile(name, "x");
+    h.drive.MakeDir("del/folder");
+    h.drive.WriteFile("trash-home/.keep", "");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(h.drive.host() + "/trash-home"));
+    QCOMPARE(h.Start({}), -1);
+    TFormMain* main = h.Main();
+    TypePath(main, "C:\\del\\");
+
+    // "..", "folder" ... rows: the range from ".." to the second file.
+    SelectRows(main, RowNamed(main, ".."), RowNamed(main, "b.txt"));
+    messagetest::QueueAnswer(umrNo);
+    main->DeleteSelection();
+    QCOMPARE(messagetest::Log().back().text, QString("Are you sure want to permanently delete these 4 items?"));
+    QVERIFY(h.drive.Exists("del/a.txt") && h.drive.Exists("del/folder"));
+
+    SelectRows(main, RowNamed(main, ".."), RowNamed(main, "b.txt"));
+    messagetest::QueueAnswer(umrYes);
+    main->DeleteSelection();
+    QVERIFY(!h.drive.Exists("del/a.txt"));
+    QVERIFY(!h.drive.Exists("del/b.txt"));
+    QVERIFY(!h.drive.Exists("del/folder"));
+    QVERIFY(h.drive.Exists("del/c.txt"));
+    QVERIFY(h.drive.Exists("del"));
+    // The folder went to the trash, not away for good.
+    QVERIFY(h.drive.Exists("trash-home/Trash/files/folder"));
+
+    Select(main, "c.txt");
+    messagetest::QueueAnswer(umrNo);
+    main->DeleteSelection();
+    QCOMPARE(messagetest::Log().back().text, QString("Are you sure want to delete \"C:\\del\\c.txt\" ?"));
+    QCOMPARE(messagetest::Log().back().buttons, int(umbYesNo));
+    QVERIFY(h.drive.Exists("del/c.txt"));
+
+    // ".." alone is never deleted and asks nothing.
+    const size_t asked = messagetest::Log().size();
+    Select(main, "..");
+    main->DeleteSelection();
+    QCOMPARE(messagetest::Log().size(), asked);
+    qunsetenv("XDG_DATA_HOME");
+  }
+
+  void selectedPathKeepsItsSeparatorWhateverWasTyped() {
+    Harness h;
+    h.drive.WriteFile("data/photos/p.jpg", "p");
+    h.drive.WriteFile("dataphotos/keep.txt", "k");
+    QCOMPARE(h.Start({}), -1);
+    TFormMain* main = h.Main();
+    TypePath(main, "C:\\data");
+    QCOMPARE(main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->currentText(), QString("C:\\data"));
+    Select(main, "photos");
+    messagetest::QueueAnswer(umrNo);
+    main->DeleteSelection();
+    QCOMPARE(messagetest::Log().back().text,
+             QString("Are you sure want to remove the folder \"C:\\data\\photos\" and all its contents?"));
+    QVERIFY(h.drive.Exists("dataphotos/keep.txt"));
+
+    // A host path typed into the box lists the same folder.
+    TypePath(main, QString::fromStdString(h.drive.host() + "/data/"));
+    QCOMPARE(main->Listing().CurrentPath, std::string("C:\\data\\"));
+  }
+};
+
+GUI_TEST_CLASS(BrowserTest)
+#include "browser_test.moc"

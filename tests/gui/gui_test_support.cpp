@@ -1,0 +1,99 @@
+#include "tests/gui/gui_test_support.h"
+
+#include <QApplication>
+#include <fstream>
+#include <map>
+
+#include "engine/creation.h"
+#include "engine/sfx_modules.h"
+#include "gui/FormMain.h"
+#include "platform/platform.h"
+
+namespace guitest {
+
+namespace {
+std::vector<std::pair<std::string, TestFactory>>& Registry() {
+  static std::vector<std::pair<std::string, TestFactory>> registry;
+  return registry;
+}
+}  // namespace
+
+int RegisterTestClass(const char* name, TestFactory factory) {
+  Registry().emplace_back(name, std::move(factory));
+  return int(Registry().size());
+}
+
+const std::vector<std::pair<std::string, TestFactory>>& RegisteredTestClasses() { return Registry(); }
+
+bool RecordingDesktop::OpenDocument(const std::string& path) {
+  documents.push_back(path);
+  return true;
+}
+bool RecordingDesktop::OpenAddress(const std::string& address) {
+  addresses.push_back(address);
+  return true;
+}
+bool RecordingDesktop::OpenInTextEditor(const std::string& path) {
+  editorFiles.push_back(path);
+  return editorAvailable;
+}
+uint8_t RecordingDesktop::LaunchReconstructionUtility(const std::string& parameters) {
+  reconstructionParameters.push_back(parameters);
+  return 0;
+}
+void RecordingDesktop::SetPriorityLevel(unsigned level) { priorityLevels.push_back(level); }
+void RecordingDesktop::Quit(int exitCode) { quits.push_back(exitCode); }
+
+Harness::Harness() {
+  drive.MakeDir("prog");
+  std::ifstream ini(std::string(ZORBEX_BIN_DIR) + "/ZORBEX.INI", std::ios::binary);
+  std::ifstream library(std::string(ZORBEX_BIN_DIR) + "/ZRBXSFXM.DAT", std::ios::binary);
+  drive.WriteFile("prog/ZORBEX.INI", std::string(std::istreambuf_iterator<char>(ini), {}));
+  drive.WriteFile("prog/ZRBXSFXM.DAT", std::string(std::istreambuf_iterator<char>(library), {}));
+  platform::SetProgramFolder("C:\\prog\\");
+  gui::SetDesktop(&desktop);
+  gui::messagetest::UseQueuedAnswers(true);
+  gui::messagetest::Reset();
+}
+
+Harness::~Harness() {
+  app_.reset();
+  gui::SetDesktop(nullptr);
+  gui::messagetest::Reset();
+  platform::SetProgramFolder("");
+  engine::SFXModuleCollection.clear();
+}
+
+int Harness::Start(const std::vector<std::string>& arguments) {
+  // The switch goes last: the first two arguments are the paths.
+  std::vector<std::string> all{"ZRBX64"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  if (!arguments.empty()) all.push_back("/screen-");
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  platform::SetCommandLine(int(argv.size()), argv.data());
+  engine::SFXModuleCollection.clear();
+  app_ = std::make_unique<gui::GuiApplication>();
+  return app_->StartUp();
+}
+
+gui::TFormMain* Harness::Main() { return app_ ? app_->FormMain() : nullptr; }
+
+std::vector<std::string> Harness::MessageTexts() const {
+  std::vector<std::string> texts;
+  for (const gui::UserMessageRecord& record : gui::messagetest::Log()) texts.push_back(record.text.toStdString());
+  return texts;
+}
+
+void Harness::WriteConfiguration(const std::string& lines) { drive.WriteFile("prog/ZORBEX.INI", "[Windows]\r\n" + lines); }
+
+int MakeArchive(const std::string& sourceList, const std::string& archivePath, uint8_t archiveType) {
+  engine::EngineReporter quiet;
+  if (archiveType != 0 && engine::SFXModuleCollection.empty())
+    engine::LoadSFXModules("C:\\prog\\ZRBXSFXM.DAT", engine::SFXModuleCollection);
+  const engine::CreateResult result =
+      engine::CreateArchive(sourceList, archivePath, true, false, archiveType, false, std::string(), 1, 0, {}, quiet);
+  return result.code;
+}
+
+}  // namespace guitest
