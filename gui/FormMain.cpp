@@ -520,6 +520,13 @@ void TFormMain::ShowArchiveContent(TOperationSource source, const std::string& g
     SetCell(archiveGrid_, row, 7, QString());
     ++row;
   }
+  // The design's narrow columns would cut most names, dates and sizes: each
+  // column widens to what it holds (and never gets narrower than designed).
+  static const int kDesignWidths[7] = {32, 100, 40, 40, 40, 40, 40};
+  for (int column = 1; column < 7; ++column) {
+    archiveGrid_->resizeColumnToContents(column);
+    archiveGrid_->setColumnWidth(column, std::max(kDesignWidths[column], archiveGrid_->columnWidth(column) + 8));
+  }
   folderGrid_->hide();
   archiveGrid_->show();
   archiveGrid_->selectRow(0);

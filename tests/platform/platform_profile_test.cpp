@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/support/temp_drive.h"
@@ -76,6 +77,61 @@ TEST(PlatformProfile, ReadIntegerRules) {
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(profile->ReadInteger("s", "K" + std::to_string(i), -99), cases[i].expected) << cases[i].text;
   EXPECT_EQ(profile->ReadInteger("S", "missing", 7), 7);
+}
+
+TEST(PlatformProfile, WriterUpdatesKeysInPlaceAndKeepsTheRest) {
+  testsupport::TempDrive drive;
+  drive.WriteFile("w.ini",
+                  "; settings\r\n"
+                  "[Other]\r\n"
+                  "MainFormHeight=1\r\n"
+                  "[windows]\r\n"
+                  "mainformheight = 300\r\n"
+                  "Keep=this\r\n"
+                  "\r\n"
+                  "[Last]\r\n"
+                  "x=y\r\n");
+  ASSERT_TRUE(platform::WriteProfileStrings("C:\\w.ini", "Windows",
+                                            {{"MainFormHeight", "580"}, {"MainFormWidth", "932"}}));
+  EXPECT_EQ(drive.ReadFile("w.ini"),
+            "; settings\r\n"
+            "[Other]\r\n"
+            "MainFormHeight=1\r\n"
+            "[windows]\r\n"
+            "MainFormHeight=580\r\n"
+            "Keep=this\r\n"
+            "MainFormWidth=932\r\n"
+            "\r\n"
+            "[Last]\r\n"
+            "x=y\r\n");
+
+  // A new file, and a section added to a file without it.
+  ASSERT_TRUE(platform::WriteProfileStrings("C:\\new.ini", "Windows", {{"A", "1"}}));
+  EXPECT_EQ(drive.ReadFile("new.ini"), "[Windows]\r\nA=1\r\n");
+  drive.WriteFile("lf.ini", "[Other]\nb=2\n");
+  ASSERT_TRUE(platform::WriteProfileStrings("C:\\lf.ini", "Windows", {{"A", "1"}}));
+  EXPECT_EQ(drive.ReadFile("lf.ini"), "[Other]\nb=2\n\n[Windows]\nA=1\n");
+  const auto read = platform::ProfileFile::Load("C:\\lf.ini");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->ReadInteger("Windows", "A", 0), 1);
+
+  // A folder that cannot take the file: false, nothing written.
+  EXPECT_FALSE(platform::WriteProfileStrings("C:\\missing\\x.ini", "Windows", {{"A", "1"}}));
+}
+
+TEST(PlatformShell, DesktopEntryCommandLines) {
+  struct Case {
+    const char* exec;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"gedit %U", {"gedit", "/t/a b.txt"}},
+      {"kate -b %f --new", {"kate", "-b", "/t/a b.txt", "--new"}},
+      {"mousepad", {"mousepad", "/t/a b.txt"}},
+      {"\"/opt/My Editor/edit\" %i %c --file=%f", {"/opt/My Editor/edit", "--file=/t/a b.txt"}},
+      {"sh -c \"echo \\\"%f\\\"\" 100%%", {"sh", "-c", "echo \"%f\"", "100%", "/t/a b.txt"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::ExpandDesktopExec(c.exec, "/t/a b.txt"), c.expected) << c.exec;
 }
 
 }  // namespace

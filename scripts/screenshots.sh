@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Saves pictures of the graphical program for a person to look at, under a
+# virtual X server, at scale 1 and 2: the main window on a fixture folder,
+# the archive view, and a long error message.  Not part of the tests.
+# Output: build/screenshots/*.png
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j 2 --target ZRBX64c gui_screenshot zorbex_sfx_library
+
+out="$PWD/build/screenshots"
+fixture="$(mktemp -d)"
+trap 'rm -rf "$fixture"' EXIT
+mkdir -p "$out" "$fixture/show/Photos/2024" "$fixture/show/documents" "$fixture/src/notes"
+printf 'holiday\n' >"$fixture/show/Photos/2024/beach.jpg"
+seq 1 4000 >"$fixture/show/documents/numbers.txt"
+printf 'plain text\n' >"$fixture/show/README"
+head -c 20000 /dev/urandom >"$fixture/show/noise.bin"
+ln -s "$fixture/show/Photos" "$fixture/show/photos-link"
+seq 1 2000 >"$fixture/src/notes/list.txt"
+printf 'hello\n' >"$fixture/src/hello.txt"
+build/bin/ZRBX64c "$fixture/src" "$fixture/show/notes.vyk" /a /ini- /screen- >/dev/null
+build/bin/ZRBX64c "$fixture/src" "$fixture/show/notes-sfx.exe" /a /at=3 /ini- /screen- >/dev/null
+printf 'MZ plain' >"$fixture/show/tool.exe"
+
+shoot() {  # name scale scenario [target]
+  local name=$1 scale=$2
+  shift 2
+  QT_SCALE_FACTOR=$scale xvfb-run -a -s "-screen 0 $((1280 * scale))x$((800 * scale))x24" \
+    build/bin/gui_screenshot "$out/$name.png" "$@"
+  echo "saved $out/$name.png"
+}
+for scale in 1 2; do
+  shoot "main-x$scale" "$scale" main "$fixture/show"
+done
+shoot archive-view-x1 1 archive "$fixture/show/notes.vyk"
+shoot error-box-x1 1 error
