@@ -7,7 +7,16 @@
 #include <QThread>
 
 #include "engine/sfx_modules.h"
+#include "gui/ArchiveOperations.h"
 #include "gui/DesktopActions.h"
+#include "gui/EngineRunner.h"
+#include "gui/FormArchiveCreatePage0.h"
+#include "gui/FormArchiveCreatePage1.h"
+#include "gui/FormArchiveExtractPage0.h"
+#include "gui/FormArchiveExtractPage1.h"
+#include "gui/FormArchiveInformationPage0.h"
+#include "gui/FormArchiveSetPasswordPage0.h"
+#include "gui/FormWizardConvert.h"
 #include "gui/FormApplicationInitialization.h"
 #include "gui/FormDebugWindowPage0.h"
 #include "gui/FormMain.h"
@@ -67,6 +76,8 @@ void ApplyApplicationStyle() {
 GuiApplication::GuiApplication() = default;
 
 GuiApplication::~GuiApplication() {
+  // An operation still running is stopped before its windows go.
+  Runner().AbortAndWait();
   if (UserMessageWindow() == message_.get()) SetUserMessageWindow(nullptr);
 }
 
@@ -74,7 +85,27 @@ void GuiApplication::CreateWindows() {
   main_ = std::make_unique<TFormMain>();
   message_ = std::make_unique<TForm_UserMessageGeneric>();
   SetUserMessageWindow(message_.get());
+  passwordPage_ = std::make_unique<TFormArchiveSetPasswordPage0>();
+  createPage0_ = std::make_unique<TFormArchiveCreatePage0>();
+  createPage1_ = std::make_unique<TFormArchiveCreatePage1>();
+  extractPage0_ = std::make_unique<TFormArchiveExtractPage0>();
+  extractPage1_ = std::make_unique<TFormArchiveExtractPage1>();
+  informationPage_ = std::make_unique<TFormArchiveInformationPage0>();
+  toSFX_ = std::make_unique<TFormWizardConvertDefaultArchiveToSFXArchivePage0>();
+  toDefault_ = std::make_unique<TFormWizardConvertSFXArchiveToDefaultArchivePage0>();
   debug_ = std::make_unique<TForm_Zorbex_DebugWindow>(main_.get());
+  OperationWindows windows;
+  windows.main = main_.get();
+  windows.createOptions = createPage0_.get();
+  windows.createProgress = createPage1_.get();
+  windows.extractOptions = extractPage0_.get();
+  windows.extractProgress = extractPage1_.get();
+  windows.password = passwordPage_.get();
+  windows.information = informationPage_.get();
+  windows.toSFX = toSFX_.get();
+  windows.toDefault = toDefault_.get();
+  operations_ = std::make_unique<TArchiveOperations>(windows);
+  main_->SetOperations(operations_.get());
   QCoreApplication::processEvents();
 }
 
@@ -131,6 +162,9 @@ void GuiApplication::RunCommandLineCommands() {
       ShowError("ERROR: Unable to create archive, because destination path parameter is empty string.");
     else if (!IsArchiveExtension(ExtensionOf(o.DestinationPath)))
       ShowError("ERROR: File extension of the created archive file must be \".vyk\" (default) or \".exe\" (SFX) archive.");
+    else
+      operations_->StartCreateArchive(osArguments, platform::ToDrivePathList(o.SourcePath),
+                                      platform::ToDrivePath(o.DestinationPath));
   }
   if (o.CommandExtractArchive) {
     if (o.SourcePath.empty())
@@ -139,18 +173,21 @@ void GuiApplication::RunCommandLineCommands() {
       ShowError("ERROR: Unable to extract archive, because destination path parameter is empty string.");
     else if (!IsArchiveExtension(ExtensionOf(o.SourcePath)))
       ShowError("ERROR: File extension of the extracted archive file must be \".vyk\" (default) or \".exe\" (SFX) archive.");
+    else
+      operations_->StartExtractArchive(osArguments, platform::ToDrivePath(o.SourcePath),
+                                       platform::ToDrivePath(o.DestinationPath));
   }
   if (o.CommandTestArchive) {
     if (o.SourcePath.empty())
       ShowError("ERROR: Unable to test archive file for errors. Source path parameter is empty string.");
-    else
-      SourceArchiveUsable(o.SourcePath);
+    else if (SourceArchiveUsable(o.SourcePath))
+      operations_->TestArchive(osArguments, platform::ToDrivePath(o.SourcePath));
   }
   if (o.CommandRepairArchive) {
     if (o.SourcePath.empty())
       ShowError("ERROR: Unable to repair archive file. Source path parameter is empty string.");
-    else
-      SourceArchiveUsable(o.SourcePath);
+    else if (SourceArchiveUsable(o.SourcePath))
+      operations_->RepairArchive(osArguments, platform::ToDrivePath(o.SourcePath));
   }
   if (o.CommandViewArchiveContent) {
     if (o.SourcePath.empty())
@@ -161,9 +198,7 @@ void GuiApplication::RunCommandLineCommands() {
   if (o.CommandDisplayHelp) main_->OpenHelpFile();
 }
 
-void GuiApplication::CopyOptionsIntoDialogs() {
-  main_->SetPasswordIndicator(settings::Options.UsePassword);
-}
+void GuiApplication::CopyOptionsIntoDialogs() { operations_->CopyOptionsIntoDialogs(); }
 
 int GuiApplication::StartUp() {
   settings::ParseCommandLineOptions(true);

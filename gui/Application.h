@@ -12,6 +12,15 @@ class TFormMain;
 class TForm_UserMessageGeneric;
 class TForm_Zorbex_DebugWindow;
 class TFormZorbexApplicationInitialization;
+class TFormArchiveCreatePage0;
+class TFormArchiveCreatePage1;
+class TFormArchiveExtractPage0;
+class TFormArchiveExtractPage1;
+class TFormArchiveSetPasswordPage0;
+class TFormArchiveInformationPage0;
+class TFormWizardConvertDefaultArchiveToSFXArchivePage0;
+class TFormWizardConvertSFXArchiveToDefaultArchivePage0;
+class TArchiveOperations;
 
 // True for the Windows versions the design requires (7, i.e. 6.1, or later);
 // kept as the rule a Windows build would apply.
@@ -34,6 +43,15 @@ class GuiApplication {
   TForm_UserMessageGeneric* MessageWindow() const { return message_.get(); }
   TForm_Zorbex_DebugWindow* DebugWindow() const { return debug_.get(); }
   TFormZorbexApplicationInitialization* StartUpScreen() const { return startUpScreen_.get(); }
+  TFormArchiveCreatePage0* CreatePage0() const { return createPage0_.get(); }
+  TFormArchiveCreatePage1* CreatePage1() const { return createPage1_.get(); }
+  TFormArchiveExtractPage0* ExtractPage0() const { return extractPage0_.get(); }
+  TFormArchiveExtractPage1* ExtractPage1() const { return extractPage1_.get(); }
+  TFormArchiveSetPasswordPage0* PasswordPage() const { return passwordPage_.get(); }
+  TFormArchiveInformationPage0* InformationPage() const { return informationPage_.get(); }
+  TFormWizardConvertDefaultArchiveToSFXArchivePage0* ConvertToSFXWizard() const { return toSFX_.get(); }
+  TFormWizardConvertSFXArchiveToDefaultArchivePage0* ConvertToDefaultWizard() const { return toDefault_.get(); }
+  TArchiveOperations* Operations() const { return operations_.get(); }
   // The settings slider's position as start-up set it (0 "Realtime" to 5
   // "Low"); -1 when the configured level changed nothing.
   int PrioritySliderPosition() const { return prioritySlider_; }
@@ -52,7 +70,16 @@ class GuiApplication {
   std::unique_ptr<TFormZorbexApplicationInitialization> startUpScreen_;
   std::unique_ptr<TFormMain> main_;
   std::unique_ptr<TForm_UserMessageGeneric> message_;
+  std::unique_ptr<TFormArchiveSetPasswordPage0> passwordPage_;
+  std::unique_ptr<TFormArchiveCreatePage0> createPage0_;
+  std::unique_ptr<TFormArchiveCreatePage1> createPage1_;
+  std::unique_ptr<TFormArchiveExtractPage0> extractPage0_;
+  std::unique_ptr<TFormArchiveExtractPage1> extractPage1_;
+  std::unique_ptr<TFormArchiveInformationPage0> informationPage_;
+  std::unique_ptr<TFormWizardConvertDefaultArchiveToSFXArchivePage0> toSFX_;
+  std::unique_ptr<TFormWizardConvertSFXArchiveToDefaultArchivePage0> toDefault_;
   std::unique_ptr<TForm_Zorbex_DebugWindow> debug_;
+  std::unique_ptr<TArchiveOperations> operations_;
   int prioritySlider_ = 5;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QUrl>
 
 #include "engine/utilities.h"
@@ -30,6 +32,26 @@ uint8_t DesktopActions::LaunchReconstructionUtility(const std::string& parameter
 void DesktopActions::SetPriorityLevel(unsigned level) { platform::SetProcessPriorityLevel(level); }
 
 void DesktopActions::Quit(int exitCode) { QCoreApplication::exit(exitCode); }
+
+std::optional<std::string> DesktopActions::PickFolder(QWidget* parent) {
+  const QString folder = QFileDialog::getExistingDirectory(parent, QString(), QDir::currentPath(),
+                                                           QFileDialog::ShowDirsOnly);
+  if (folder.isEmpty()) return std::nullopt;
+  return platform::ToDrivePath(folder.toStdString());
+}
+
+std::optional<std::string> DesktopActions::PickFile(QWidget* parent, const QString& title, const QString& filter,
+                                                    bool showHidden) {
+  QFileDialog dialog(parent, title, QDir::currentPath(), filter);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (showHidden) {
+    // The system's dialog cannot be asked to show hidden files.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFilter(dialog.filter() | QDir::Hidden);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return platform::ToDrivePath(dialog.selectedFiles().front().toStdString());
+}
 
 namespace {
 DesktopActions realActions;

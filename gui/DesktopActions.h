@@ -4,7 +4,11 @@
 // stand-in here instead of starting programs or renicing the test run.
 #pragma once
 
+#include <optional>
 #include <string>
+
+class QWidget;
+class QString;
 
 namespace gui {
 
@@ -25,6 +29,11 @@ class DesktopActions {
   virtual void SetPriorityLevel(unsigned level);
   // Ends the event loop with the exit code.
   virtual void Quit(int exitCode);
+  // The folder picker and the open dialog; the choice in drive form, nullopt
+  // when cancelled.
+  virtual std::optional<std::string> PickFolder(QWidget* parent);
+  virtual std::optional<std::string> PickFile(QWidget* parent, const QString& title, const QString& filter,
+                                              bool showHidden);
 };
 
 DesktopActions& Desktop();

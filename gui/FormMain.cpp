@@ -16,6 +16,7 @@
 #include "engine/utilities.h"
 #include "gui/DesktopActions.h"
 #include "gui/EngineGuard.h"
+#include "gui/EngineRunner.h"
 #include "gui/Pictures.h"
 #include "gui/UserMessageGeneric.h"
 #include "platform/platform.h"
@@ -771,6 +772,13 @@ void TFormMain::SetPasswordIndicator(bool on) {
 }
 
 void TFormMain::ExitApplication() {
+  // A running operation is asked to stop and waited for, so no half-written
+  // archive is left behind.
+  if (Runner().Busy()) {
+    ShowInformation("Waiting for the running operation to stop ...");
+    Runner().AbortAndWait();
+    ShowInformation(QString());
+  }
   const std::string file = platform::ProgramFolder() + "arch.ini";
   const QRect g = geometry();
   const bool written = platform::WriteProfileStrings(file, "Windows",
@@ -785,6 +793,7 @@ void TFormMain::ExitApplication() {
 }
 
 void TFormMain::CloseImageClicked() {
+  Runner().AbortAndWait();
   closingForGood_ = true;
   Desktop().Quit(0);
 }

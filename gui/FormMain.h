@@ -71,6 +71,9 @@ class TFormMain : public FramedWindow {
   // Shows a text in the information label at once (before synchronous work).
   void ShowInformation(const QString& text);
 
+  void SetOperations(class TArchiveOperations* operations) { operations_ = operations; }
+  class TArchiveOperations* Operations() const { return operations_; }
+
   // The average factor of the last prediction, as the hidden factor label
   // holds it.
   double AverageFactor() const { return averageFactor_; }
@@ -110,6 +113,7 @@ class TFormMain : public FramedWindow {
   QLabel* resizeMark_;
   QLabel* passwordIndicator_;
   bool closingForGood_ = false;
+  class TArchiveOperations* operations_ = nullptr;
   bool wasHidden_ = true;
 
   // Browser.

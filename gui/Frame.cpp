@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QWindow>
+#include <vector>
 
 #include "gui/Pictures.h"
 
@@ -144,8 +145,25 @@ void OpenDialog(QWidget* owner, QWidget* dialog) {
   dialog->activateWindow();
 }
 
+namespace {
+std::vector<QWidget*>& OpenableDialogs() {
+  static std::vector<QWidget*> dialogs;
+  return dialogs;
+}
+}  // namespace
+
+void RegisterDialog(QWidget* dialog) { OpenableDialogs().push_back(dialog); }
+
+void UnregisterDialog(QWidget* dialog) { std::erase(OpenableDialogs(), dialog); }
+
 void CloseDialog(QWidget* owner, QWidget* dialog) {
   dialog->hide();
+  for (QWidget* other : OpenableDialogs())
+    if (other != dialog && other->isVisible()) {
+      other->raise();
+      other->activateWindow();
+      return;
+    }
   if (owner) {
     owner->setEnabled(true);
     owner->show();

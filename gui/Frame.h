@@ -73,7 +73,12 @@ class FramedWindow : public QWidget {
 // Shows a dialog the way every dialog of the program opens: its owner is
 // disabled, the dialog shown, raised and activated.
 void OpenDialog(QWidget* owner, QWidget* dialog);
-// Hides the dialog; enables the owner again and brings it to the front.
+// Hides the dialog; enables the owner again and brings it to the front,
+// unless another dialog is still open (the set-password dialog over the
+// create page leaves the main window disabled).
 void CloseDialog(QWidget* owner, QWidget* dialog);
+// The dialogs CloseDialog looks at.
+void RegisterDialog(QWidget* dialog);
+void UnregisterDialog(QWidget* dialog);
 
 }  // namespace gui

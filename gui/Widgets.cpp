@@ -28,6 +28,13 @@ void Shape::SetPen(QColor pen, int width) {
 
 void Shape::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  if (round_) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(penWidth_ > 0 ? QPen(pen_, penWidth_) : Qt::NoPen);
+    painter.setBrush(fill_ ? QBrush(*fill_) : QBrush(Qt::NoBrush));
+    painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    return;
+  }
   if (fill_) painter.fillRect(rect(), *fill_);
   if (penWidth_ > 0) {
     // The pen lies inside the rectangle, as the design's shapes draw it.

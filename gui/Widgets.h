@@ -25,6 +25,8 @@ class Shape : public QWidget {
   explicit Shape(QWidget* parent, const QString& name, bool takesMouse = false);
   void SetFill(std::optional<QColor> fill);
   void SetPen(QColor pen, int width = 1);
+  // Drawn as the ellipse inside the rectangle.
+  void SetRound(bool round) { round_ = round; update(); }
   std::optional<QColor> Fill() const { return fill_; }
   QColor Pen() const { return pen_; }
   int PenWidth() const { return penWidth_; }
@@ -36,6 +38,7 @@ class Shape : public QWidget {
   std::optional<QColor> fill_;
   QColor pen_ = Qt::black;
   int penWidth_ = 1;
+  bool round_ = false;
 };
 
 // A picture with a highlighted form while the mouse is over it; a click

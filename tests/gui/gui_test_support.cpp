@@ -89,6 +89,8 @@ void Harness::WriteConfiguration(const std::string& lines) { drive.WriteFile("pr
 
 int MakeArchive(const std::string& sourceList, const std::string& archivePath, uint8_t archiveType) {
   engine::EngineReporter quiet;
+  const size_t folderEnd = archivePath.rfind('\\');
+  if (folderEnd != std::string::npos) platform::CreateDirectories(archivePath.substr(0, folderEnd + 1));
   if (archiveType != 0 && engine::SFXModuleCollection.empty())
     engine::LoadSFXModules("C:\\prog\\ZRBXSFXM.DAT", engine::SFXModuleCollection);
   const engine::CreateResult result =

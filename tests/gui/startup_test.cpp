@@ -72,8 +72,10 @@ class StartUpTest : public QObject {
     QTest::newRow("add without destination")
         << QStringList{} << QString("ApplicationCommand=add\r\nApplicationSourcePath=C:\\data\r\n")
         << QStringList{"ERROR: Unable to create archive, because destination path parameter is empty string."};
+    // The extension passes; the missing archive then cannot be loaded.
     QTest::newRow("extract checks the archive, not the folder")
-        << QStringList{"x.vyk", "C:\\out", "/x"} << QString() << QStringList{};
+        << QStringList{"x.vyk", "C:\\out", "/x"} << QString()
+        << QStringList{"Archive contains error(s) and can't be extracted using this mode."};
     QTest::newRow("extract x.rar")
         << QStringList{"x.rar", "C:\\out.vyk", "/x"} << QString()
         << QStringList{"ERROR: File extension of the extracted archive file must be \".vyk\" (default) or \".exe\" "

@@ -1,0 +1,513 @@
+#include "gui/ArchiveOperations.h"
+
+#include "engine/conversion.h"
+#include "engine/creation.h"
+#include "engine/enumeration.h"
+#include "engine/format.h"
+#include "engine/sfx_modules.h"
+#include "engine/state.h"
+#include "engine/utilities.h"
+#include "gui/DesktopActions.h"
+#include "gui/EngineRunner.h"
+#include "gui/FormArchiveCreatePage0.h"
+#include "gui/FormArchiveCreatePage1.h"
+#include "gui/FormArchiveExtractPage0.h"
+#include "gui/FormArchiveExtractPage1.h"
+#include "gui/FormArchiveInformationPage0.h"
+#include "gui/FormArchiveSetPasswordPage0.h"
+#include "gui/FormWizardConvert.h"
+#include "gui/GUIFolderTreeFramework.h"
+#include "gui/UserMessageGeneric.h"
+#include "platform/platform.h"
+#include "settings/options.h"
+
+namespace gui {
+
+const char kOperationRunningMessage[] =
+    "Another archive operation is still running. Please wait until it has ended.";
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+std::string S(const QString& text) { return text.toStdString(); }
+
+void Warning(const QString& text) { ShowUserMessage(text, kCaptionWarning, umkWarning, umbClose); }
+void Error(const QString& text) { ShowUserMessage(text, kCaptionError, umkError, umbClose); }
+void Information(const QString& text) { ShowUserMessage(text, kCaptionInformation, umkInformation, umbClose); }
+
+// Paths typed or picked may be host paths; the engine takes drive form.
+std::string Drive(const QString& text) {
+  const std::string path = S(text);
+  return path.empty() ? path : platform::ToDrivePath(path);
+}
+std::string DriveList(const QString& text) {
+  const std::string list = S(text);
+  return list.empty() ? list : platform::ToDrivePathList(list);
+}
+
+// The engine's result message in the box its result calls for.
+void ShowResult(const OperationResult& result) {
+  if (result.code != 0) Error(Q(result.message));
+  else Information(Q(result.message));
+}
+
+// A folder's archive name: its final extension replaced by ".vyk".
+std::string FolderArchiveName(const std::string& folder) {
+  const size_t nameStart = engine::FolderPartLength(folder);
+  const size_t dot = folder.rfind('.');
+  if (dot != std::string::npos && dot >= nameStart) return folder.substr(0, dot) + ".vyk";
+  return folder + ".vyk";
+}
+
+}  // namespace
+
+TArchiveOperations::TArchiveOperations(const OperationWindows& windows) : windows_(windows) { Wire(); }
+
+bool TArchiveOperations::RefusedWhileBusy() {
+  if (!Runner().Busy()) return false;
+  Information(kOperationRunningMessage);
+  return true;
+}
+
+uint8_t TArchiveOperations::LoadStructures(engine::TExtractRequest request, const std::string& path,
+                                           engine::ArchiveLocation& location, std::string& message) {
+  EngineUse use;
+  if (!use.Acquired()) {
+    message = kOperationRunningMessage;
+    return 255;
+  }
+  engine::EngineReporter quiet;
+  try {
+    return engine::ExtractArchive(request, path, engine::kPlaceholderDestination, true, true,
+                                  settings::Options.UserPassword, location, message, quiet);
+  } catch (const std::exception& error) {
+    message = DescribeException(error);
+    return 255;
+  }
+}
+
+void TArchiveOperations::Wire() {
+  TFormArchiveCreatePage0* create = windows_.createOptions;
+  TFormArchiveExtractPage0* extract = windows_.extractOptions;
+  for (TDialogPage* page : std::initializer_list<TDialogPage*>{
+           windows_.createOptions, windows_.createProgress, windows_.extractOptions, windows_.extractProgress,
+           windows_.password, windows_.information, windows_.toSFX, windows_.toDefault})
+    page->SetOwner(windows_.main);
+
+  connect(create->Next(), &QPushButton::clicked, this, &TArchiveOperations::CreateNext);
+  connect(extract->Next(), &QPushButton::clicked, this, &TArchiveOperations::ExtractNext);
+  connect(windows_.toSFX->Next(), &QPushButton::clicked, this, &TArchiveOperations::ConvertToSFXNext);
+  connect(windows_.toDefault->Next(), &QPushButton::clicked, this, &TArchiveOperations::ConvertToDefaultNext);
+  connect(create->SetPassword(), &QPushButton::clicked, this, &TArchiveOperations::OpenSetPassword);
+  connect(create->Overwrite(), &QCheckBox::clicked, this, &TArchiveOperations::OverwriteClicked);
+  connect(extract->Overwrite(), &QCheckBox::clicked, this, &TArchiveOperations::OverwriteClicked);
+  windows_.password->SetOnChanged([this] { PasswordChanged(); });
+
+  connect(create->AddFolder(), &QPushButton::clicked, this, [create] {
+    if (const std::optional<std::string> folder = Desktop().PickFolder(create)) create->AddSource(*folder);
+  });
+  connect(create->AddFile(), &QPushButton::clicked, this, [create] {
+    const std::optional<std::string> file = Desktop().PickFile(create, "Add files", "All files (*)", true);
+    if (!file) Warning("No entries were added to the existing list of files.");
+    else create->AddSource(*file);
+  });
+  connect(create->Browse(), &QPushButton::clicked, this, [create] {
+    const std::optional<std::string> file =
+        Desktop().PickFile(create, QString(), "Archive file (*.vyk *.exe *.VYK *.EXE)", false);
+    if (!file) Warning("No destination file was selected. Leaving original entry.");
+    else create->Archive()->setText(Q(*file));
+  });
+  connect(extract->BrowseArchive(), &QPushButton::clicked, this, [extract] {
+    const std::optional<std::string> file =
+        Desktop().PickFile(extract, QString(), "Archive file (*.vyk *.exe *.VYK *.EXE)", false);
+    if (!file) Warning("No source file was selected. Leaving original entry.");
+    else extract->Archive()->setText(Q(*file));
+    extract->raise();
+    extract->activateWindow();
+  });
+  connect(extract->BrowseDestination(), &QPushButton::clicked, this, [extract] {
+    const std::optional<std::string> folder = Desktop().PickFolder(extract);
+    if (!folder) Warning("Destination folder not selected. Leaving original entry.");
+    else extract->Destination()->setText(Q(*folder));
+    extract->raise();
+    extract->activateWindow();
+  });
+}
+
+void TArchiveOperations::OverwriteClicked(bool checked) {
+  settings::Options.CommandForceOverwriteDestinationFileIfExist = checked;
+  windows_.createOptions->Overwrite()->setChecked(checked);
+  windows_.extractOptions->Overwrite()->setChecked(checked);
+}
+
+void TArchiveOperations::PasswordChanged() {
+  const bool on = settings::Options.UsePassword;
+  windows_.createOptions->UsePassword()->setChecked(on);
+  windows_.createOptions->SetPassword()->setVisible(on);
+  windows_.main->SetPasswordIndicator(on);
+}
+
+void TArchiveOperations::OpenSetPassword() { windows_.password->Open(); }
+
+// ---------------------------------------------------------------- create
+
+void TArchiveOperations::StartCreateArchive(TOperationSource source, const std::string& sources,
+                                            const std::string& destination) {
+  TFormArchiveCreatePage0* page = windows_.createOptions;
+  TFormMain* main = windows_.main;
+  if (source == osArguments) {
+    page->Sources()->setText(Q(sources));
+    page->Archive()->setText(Q(destination));
+  } else {
+    const int first = main->FirstSelectedRow(), last = main->LastSelectedRow();
+    if (first < 0) return;
+    if (first == last) {
+      page->Sources()->clear();
+      if (main->RowName(first) == "..") {
+        main->ShowInformation("Unable to compress entry to upper folder!");
+        return;
+      }
+      const std::string path = SelectedPath();
+      page->Sources()->setText(Q(path + ";"));
+      page->Archive()->setText(Q(main->RowCode(first) == "D" ? FolderArchiveName(path) : path + ".vyk"));
+    } else {
+      std::string list;
+      for (int row = first; row <= last; ++row)
+        if (main->RowName(row) != "..") list += main->Listing().CurrentPath + main->RowName(row) + ";";
+      page->Sources()->setText(Q(list));
+      page->Archive()->setText(Q(main->Listing().CurrentPath + "multipleobjects.vyk"));
+    }
+  }
+  page->Open();
+}
+
+void TArchiveOperations::CreateNext() {
+  TFormArchiveCreatePage0* page = windows_.createOptions;
+  settings::TZorbexCommandLineOptions& o = settings::Options;
+  if (RefusedWhileBusy()) return;
+  o.CommandForceOverwriteDestinationFileIfExist = page->Overwrite()->isChecked();
+  const bool absolute = page->StoreAbsolutePaths()->isChecked();
+  // The dialog always makes a default archive; an SFX archive is made from
+  // it with the conversion.
+  o.ArchiveType = 0;
+  // Only the confirmed password counts (the set-password dialog's first
+  // field holds it unless that dialog is open with unconfirmed text).
+  const std::string password = o.UserPassword;
+  if (o.UsePassword) {
+    if (!engine::IsPasswordStrong(password)) {
+      Warning("WARNING: Entered password is weak. Use stronger password with length at least 8 chars.");
+      return;
+    }
+    if (o.CipherAlgorithmUsed < 1 || o.CipherAlgorithmUsed > 20) {
+      Warning("WARNING: Unknown cipher algorithm request. Reseting to default.");
+      o.CipherAlgorithmUsed = 1;
+    }
+  }
+  const std::string sources = DriveList(page->Sources()->text());
+  const std::string archive = Drive(page->Archive()->text());
+  const bool overwrite = o.CommandForceOverwriteDestinationFileIfExist;
+  const bool usePassword = o.UsePassword;
+  const uint8_t cipher = o.CipherAlgorithmUsed;
+  const int level = o.CompressionLevel;
+  const std::vector<std::string> runList = o.SFXArchiveApplicationsToRunAsList;
+  auto job = [=](engine::EngineReporter& reporter) {
+    const engine::CreateResult r = engine::CreateArchive(sources, archive, overwrite, absolute, 0, usePassword,
+                                                         password, cipher, level, runList, reporter);
+    return OperationResult{r.code, r.message};
+  };
+  TFormArchiveCreatePage1* progress = windows_.createProgress;
+  progress->Begin();
+  page->hide();
+  const bool started = Runner().Start(job, GuiReporter::Operation::Creation, [this, progress](const OperationResult& r) {
+    ShowResult(r);
+    windows_.createOptions->hide();
+    progress->Close();
+  });
+  if (!started) {
+    progress->Close();
+    Information(kOperationRunningMessage);
+  }
+}
+
+// ---------------------------------------------------------------- extract
+
+void TArchiveOperations::StartExtractArchive(TOperationSource source, const std::string& archiveIn,
+                                             const std::string& destinationIn) {
+  TFormMain* main = windows_.main;
+  std::string archive = archiveIn, destination = destinationIn;
+  if (source == osSelection) {
+    const int first = main->FirstSelectedRow();
+    archive = first < 0 ? std::string() : SelectedPath();
+    destination = main->Listing().CurrentPath;
+    if (first < 0 || LowerExtension(archive) != ".vyk" || main->RowCode(first) == "D") {
+      main->ShowInformation("Unable to extract object of selected type.");
+      return;
+    }
+  }
+  if (RefusedWhileBusy()) return;
+  TFormArchiveExtractPage0* page = windows_.extractOptions;
+  page->Archive()->setText(Q(archive));
+  page->Destination()->setText(Q(destination));
+  engine::ArchiveLocation location;
+  std::string message;
+  if (LoadStructures(engine::erLoadStructures, Drive(Q(archive)), location, message) != 0) {
+    Error("Archive contains error(s) and can't be extracted using this mode.");
+    return;
+  }
+  page->SetAbsolutePaths(engine::DecodeHeader(engine::LoadedArchive.header).PathsFormat == 1);
+  page->Open();
+}
+
+void TArchiveOperations::ExtractNext() {
+  TFormArchiveExtractPage0* page = windows_.extractOptions;
+  settings::TZorbexCommandLineOptions& o = settings::Options;
+  if (RefusedWhileBusy()) return;
+  TFormArchiveExtractPage1* progress = windows_.extractProgress;
+  o.CommandForceCreateDirectoryStructuresIfDoesNotExist = page->CreateFolders()->isChecked();
+  o.CommandForceOverwriteDestinationFileIfExist = page->Overwrite()->isChecked();
+  const std::string archive = Drive(page->Archive()->text());
+  const std::string destination = Drive(page->Destination()->text());
+  const bool overwrite = o.CommandForceOverwriteDestinationFileIfExist;
+  const bool createFolders = o.CommandForceCreateDirectoryStructuresIfDoesNotExist;
+  const std::string password = o.UserPassword;
+  auto job = [=](engine::EngineReporter& reporter) {
+    engine::ArchiveLocation location;
+    OperationResult result;
+    result.code = engine::ExtractArchive(engine::erExtract, archive, destination, overwrite, createFolders, password,
+                                         location, result.message, reporter);
+    return result;
+  };
+  progress->Begin();
+  page->hide();
+  const bool started =
+      Runner().Start(job, GuiReporter::Operation::Extraction, [this, progress](const OperationResult& r) {
+        ShowResult(r);
+        windows_.extractOptions->hide();
+        progress->Close();
+      });
+  if (!started) {
+    progress->Close();
+    Information(kOperationRunningMessage);
+  }
+}
+
+// ---------------------------------------------------------------- test, information, repair
+
+void TArchiveOperations::TestArchive(TOperationSource source, const std::string& pathIn) {
+  TFormMain* main = windows_.main;
+  std::string path = pathIn;
+  if (source == osSelection) {
+    if (!main->IsSingleSelection()) {
+      Warning("Please select just one file for this operation.");
+      return;
+    }
+    path = SelectedPath();
+  }
+  if (LowerExtension(path) != ".vyk") {
+    Warning("Please select *.VYK archive file for this operation.");
+    return;
+  }
+  if (RefusedWhileBusy()) return;
+  engine::ArchiveLocation location;
+  std::string message;
+  const uint8_t result = LoadStructures(engine::erTestStructures, path, location, message);
+  if (result != 0) Warning(QString("Error(s) found in archive file. (%1)").arg(result));
+  else Information("Archive file structures seems to be correct.");
+}
+
+void TArchiveOperations::ShowArchiveInformation() {
+  TFormMain* main = windows_.main;
+  const int first = main->FirstSelectedRow();
+  if (first < 0) return;
+  const std::string path = SelectedPath();
+  if (LowerExtension(path) != ".vyk" || main->RowCode(first) == "D") return;
+  if (!main->IsSingleSelection()) {
+    main->ShowInformation("Select only one file of *.vyk type to view detailed information.");
+    return;
+  }
+  if (RefusedWhileBusy()) return;
+  engine::ArchiveLocation location;
+  std::string message;
+  if (LoadStructures(engine::erLoadStructures, path, location, message) != 0) {
+    Error("Archive contains error(s) and can't be extracted using this mode.");
+    return;
+  }
+  if (engine::LoadedArchive.files.empty()) {
+    Information("Archive file contains 0 file records, no data to display.");
+    return;
+  }
+  windows_.information->Fill(path);
+  windows_.information->Open();
+}
+
+void TArchiveOperations::RepairArchive(TOperationSource source, const std::string& pathIn) {
+  TFormMain* main = windows_.main;
+  std::string path = pathIn;
+  if (source == osArguments) {
+    if (LowerExtension(path) != ".vyk") {
+      Warning("Please select *.VYK archive file for this operation.");
+      return;
+    }
+  } else {
+    const int first = main->FirstSelectedRow();
+    if (first < 0) return;
+    if (main->RowCode(first) == "D") {
+      Warning("No file selected. You need to select file for this operation.");
+      return;
+    }
+    if (LowerExtension(SelectedPath()) != ".vyk") {
+      Warning("File format not supported.");
+      return;
+    }
+    if (!main->IsSingleSelection()) {
+      Error("You need to select just one file for this operation.");
+      return;
+    }
+    path = SelectedPath();
+  }
+  // A missing utility starts nothing and shows nothing.
+  Desktop().LaunchReconstructionUtility(path);
+}
+
+// ---------------------------------------------------------------- conversions
+
+void TArchiveOperations::StartConvertToSFX(TOperationSource, const std::string&) {
+  TFormMain* main = windows_.main;
+  if (!main->IsSingleSelection()) {
+    Warning("Please select just one file for this operation.");
+    return;
+  }
+  const std::string path = SelectedPath();
+  if (LowerExtension(path) != ".vyk") {
+    Warning("Please select *.VYK archive file for this operation.");
+    return;
+  }
+  if (RefusedWhileBusy()) return;
+  engine::ArchiveLocation location;
+  std::string message;
+  const uint8_t result = LoadStructures(engine::erTestStructures, path, location, message);
+  if (result != 0) {
+    Warning(QString("Error(s) found in archive file. (%1)").arg(result));
+    return;
+  }
+  windows_.toSFX->Source()->setText(Q(path));
+  windows_.toSFX->Destination()->setText(Q(path + ".exe"));
+  if (!engine::SFXModulesLoaded(engine::SFXModuleCollection)) {
+    Warning("WARNING: SFX modules are not loaded.\r\n(Note): Operations such as converting *.VYK file to *.VYK SFX "
+            "will fail.");
+    return;
+  }
+  windows_.toSFX->Open();
+}
+
+void TArchiveOperations::ConvertToSFXNext() {
+  if (RefusedWhileBusy()) return;
+  TFormWizardConvertDefaultArchiveToSFXArchivePage0* wizard = windows_.toSFX;
+  const std::string source = S(wizard->Source()->text());
+  const std::string destination = Drive(wizard->Destination()->text());
+  const int position = wizard->ModulePosition();
+  const uint8_t module = position < 0 || position > 254 ? 255 : uint8_t(position);
+  auto job = [=](engine::EngineReporter&) {
+    return OperationResult{engine::ConvertDefaultArchiveToSFXArchive(source, destination,
+                                                                     engine::SFXModuleCollection, module),
+                           std::string()};
+  };
+  wizard->SetRunning(true);
+  const bool started = Runner().Start(job, GuiReporter::Operation::Creation, [wizard](const OperationResult& r) {
+    wizard->SetRunning(false);
+    if (!r.message.empty()) Error(Q(r.message));
+    else if (r.code != 0)
+      Error(QString("Error occured while converting *.VYK archive file to SFX archive. (%1)").arg(r.code));
+    else Information("*.VYK archive file was converted successfuly to SFX archive.");
+  });
+  if (!started) {
+    wizard->SetRunning(false);
+    Information(kOperationRunningMessage);
+  }
+}
+
+void TArchiveOperations::StartConvertToDefault(TOperationSource, const std::string&) {
+  TFormMain* main = windows_.main;
+  if (!main->IsSingleSelection()) {
+    Warning("Please select just one file for this operation.");
+    return;
+  }
+  const std::string path = SelectedPath();
+  if (LowerExtension(path) != ".exe") {
+    Warning("Please select *.EXE SFX archive file for this operation.");
+    return;
+  }
+  if (main->RowCode(main->FirstSelectedRow()) != "X") {
+    Warning("Selected file was not recognized as valid *.EXE SFX archive.");
+    return;
+  }
+  if (RefusedWhileBusy()) return;
+  engine::ArchiveLocation location;
+  std::string message;
+  const uint8_t result = LoadStructures(engine::erTestStructures, path, location, message);
+  if (result != 0) {
+    Error(QString("Error(s) found in archive file. (%1)").arg(result));
+    return;
+  }
+  if (location.archiveKind != engine::akSFX) {
+    Error("Selected file was not recognized as valid *.EXE SFX archive.");
+    return;
+  }
+  windows_.toDefault->Source()->setText(Q(path));
+  windows_.toDefault->Destination()->setText(Q(path + ".vyk"));
+  windows_.toDefault->Open();
+}
+
+void TArchiveOperations::ConvertToDefaultNext() {
+  if (RefusedWhileBusy()) return;
+  TFormWizardConvertSFXArchiveToDefaultArchivePage0* wizard = windows_.toDefault;
+  const std::string source = S(wizard->Source()->text());
+  const std::string destination = Drive(wizard->Destination()->text());
+  auto job = [=](engine::EngineReporter&) {
+    return OperationResult{engine::ConvertSFXArchiveToDefaultArchive(source, destination), std::string()};
+  };
+  wizard->SetRunning(true);
+  const bool started = Runner().Start(job, GuiReporter::Operation::Creation, [wizard](const OperationResult& r) {
+    wizard->SetRunning(false);
+    if (!r.message.empty()) Error(Q(r.message));
+    else if (r.code != 0)
+      Error(QString("ERROR: Error occured while converting *.VYK SFX file to *.VYK archive. (%1)").arg(r.code));
+    else Information("INFORMATION: *.VYK SFX archive file was converted successfuly to *.VYK archive.");
+  });
+  if (!started) {
+    wizard->SetRunning(false);
+    Information(kOperationRunningMessage);
+  }
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TArchiveOperations::CopyOptionsIntoDialogs() {
+  settings::TZorbexCommandLineOptions& o = settings::Options;
+  TFormArchiveCreatePage0* create = windows_.createOptions;
+  if (o.ArchiveType >= 1 && o.ArchiveType <= 6) {
+    create->ModuleType()->blockSignals(true);
+    create->ModuleType()->setCurrentIndex(o.ArchiveType - 1);
+    create->ModuleType()->blockSignals(false);
+    create->CreateSFX()->setChecked(true);
+  } else {
+    create->CreateSFX()->setChecked(false);
+  }
+  create->SFXBoxChanged();
+  create->UsePassword()->setChecked(o.UsePassword);
+  create->SetPassword()->setVisible(o.UsePassword);
+  windows_.main->SetPasswordIndicator(o.UsePassword);
+  if (!o.UserPassword.empty()) windows_.password->LoadConfirmedPassword();
+  if (!o.SFXArchiveApplicationsToRunAsString.empty()) {
+    o.SFXArchiveApplicationsToRunAsList.clear();
+    engine::SplitSourceList(o.SFXArchiveApplicationsToRunAsString, o.SFXArchiveApplicationsToRunAsList);
+    for (const std::string& item : o.SFXArchiveApplicationsToRunAsList)
+      create->RunAfterExtraction()->setText(create->RunAfterExtraction()->text() + Q(item));
+  }
+  create->StoreAbsolutePaths()->setChecked(o.StoreAbsolutePaths);
+  create->Overwrite()->setChecked(o.CommandForceOverwriteDestinationFileIfExist);
+  windows_.extractOptions->Overwrite()->setChecked(o.CommandForceOverwriteDestinationFileIfExist);
+  windows_.extractOptions->CreateFolders()->setChecked(o.CommandForceCreateDirectoryStructuresIfDoesNotExist);
+}
+
+}  // namespace gui

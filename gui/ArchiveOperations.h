@@ -1,0 +1,81 @@
+// The archive operations of the graphical program and the dialogs they
+// lead through: create and extract (options page, then the engine on the
+// worker with the progress page), the password, test, information, repair
+// and the two conversions.  Every path that calls the engine goes through
+// the one engine guard; while an operation runs, or winds down after
+// Cancel, a second one is refused with a message.
+#pragma once
+
+#include <QObject>
+#include <string>
+
+#include "engine/reader.h"
+#include "gui/FormMain.h"
+
+namespace gui {
+
+class TFormArchiveCreatePage0;
+class TFormArchiveCreatePage1;
+class TFormArchiveExtractPage0;
+class TFormArchiveExtractPage1;
+class TFormArchiveSetPasswordPage0;
+class TFormArchiveInformationPage0;
+class TFormWizardConvertDefaultArchiveToSFXArchivePage0;
+class TFormWizardConvertSFXArchiveToDefaultArchivePage0;
+
+struct OperationWindows {
+  TFormMain* main = nullptr;
+  TFormArchiveCreatePage0* createOptions = nullptr;
+  TFormArchiveCreatePage1* createProgress = nullptr;
+  TFormArchiveExtractPage0* extractOptions = nullptr;
+  TFormArchiveExtractPage1* extractProgress = nullptr;
+  TFormArchiveSetPasswordPage0* password = nullptr;
+  TFormArchiveInformationPage0* information = nullptr;
+  TFormWizardConvertDefaultArchiveToSFXArchivePage0* toSFX = nullptr;
+  TFormWizardConvertSFXArchiveToDefaultArchivePage0* toDefault = nullptr;
+};
+
+class TArchiveOperations : public QObject {
+  Q_OBJECT
+ public:
+  explicit TArchiveOperations(const OperationWindows& windows);
+
+  void StartCreateArchive(TOperationSource source, const std::string& sources = std::string(),
+                          const std::string& destination = std::string());
+  void StartExtractArchive(TOperationSource source, const std::string& archive = std::string(),
+                           const std::string& destination = std::string());
+  void TestArchive(TOperationSource source, const std::string& path = std::string());
+  void ShowArchiveInformation();
+  void RepairArchive(TOperationSource source, const std::string& path = std::string());
+  void StartConvertToSFX(TOperationSource source, const std::string& path = std::string());
+  void StartConvertToDefault(TOperationSource source, const std::string& path = std::string());
+  // Opens the set-password dialog (from the create page or the command bar).
+  void OpenSetPassword();
+  // The options the dialogs show at start.
+  void CopyOptionsIntoDialogs();
+
+  // The dialogs' "&Next >" actions.
+  void CreateNext();
+  void ExtractNext();
+  void ConvertToSFXNext();
+  void ConvertToDefaultNext();
+
+ private:
+  void Wire();
+  // A structures-only load under the engine guard; an exception becomes a
+  // failed result with its text.  255 and a message when the engine is busy.
+  uint8_t LoadStructures(engine::TExtractRequest request, const std::string& path, engine::ArchiveLocation& location,
+                         std::string& message);
+  // Shows the refusal when another operation holds the engine.
+  bool RefusedWhileBusy();
+  void OverwriteClicked(bool checked);
+  void PasswordChanged();
+  std::string SelectedPath() const { return windows_.main->SelectedPath(); }
+
+  OperationWindows windows_;
+};
+
+// The message a second operation gets while one is running.
+extern const char kOperationRunningMessage[];
+
+}  // namespace gui

@@ -1,0 +1,37 @@
+#include "gui/FormArchiveExtractPage0.h"
+
+namespace gui {
+
+TFormArchiveExtractPage0::TFormArchiveExtractPage0()
+    : TDialogPage("FormArchiveExtractPage0", "*.VYK archive extract", "*.VYK archive extract", QSize(399, 274), true) {
+  AddLabel("Archive file path:", 12, 38);
+  archive_ = AddEdit("Edit_SourceArchiveFilePath", 12, 56, 290);
+  browseArchive_ = AddButton("B&rowse", "Button_ExtractArchiveDialog_BrowseArchive", 308, 55, 80, 24);
+  AddLabel("Destination path", 12, 86);
+  destination_ = AddEdit("Edit_DestinationPath", 12, 104, 290);
+  browseDestination_ = AddButton("Br&owse", "Button_ExtractArchiveDialog_BrowseDestination", 308, 103, 80, 24);
+  AddGroup(" Extract options ", 12, 136, 376, 96);
+  createFolders_ = AddCheckBox("Force create destination paths ", "CheckBox_ExtractArchiveDialog_CreateFolders", 22,
+                               156, 350);
+  overwrite_ = AddCheckBox("Force overwrite destination file if already exist",
+                           "CheckBox_ExtractArchiveDialog_Overwrite", 22, 180, 350);
+  createFolders_->setChecked(true);
+  overwrite_->setChecked(true);
+  note_ = AddLabel("Note: Archive file was created using absolute paths format.", 22, 206, 350, 16,
+                   "Label_ExtractArchiveDialog_AbsolutePathsNote");
+  note_->hide();
+  QPushButton* back = AddButton("< &Back", "Button_ExtractArchiveDialog_Back", 147, 240);
+  next_ = AddButton("&Next >", "Button_ExtractArchiveDialog_Next", 229, 240);
+  next_->setDefault(true);
+  QPushButton* cancel = AddButton("&Cancel", "Button_ExtractArchiveDialog_Cancel", 311, 240);
+  for (QPushButton* b : {back, cancel}) connect(b, &QPushButton::clicked, this, [this] { Dismiss(); });
+}
+
+void TFormArchiveExtractPage0::SetAbsolutePaths(bool absolute) {
+  if (absolute) destination_->clear();
+  destination_->setEnabled(!absolute);
+  browseDestination_->setEnabled(!absolute);
+  note_->setVisible(absolute);
+}
+
+}  // namespace gui

@@ -1,0 +1,58 @@
+// The two conversion wizards: a default archive to an SFX archive (with the
+// module to put in front of it) and an SFX archive back to a default one.
+// The conversion runs on the worker; the bar shows that it is busy.
+#pragma once
+
+#include <QProgressBar>
+#include <QTableWidget>
+
+#include "gui/DialogPage.h"
+
+namespace gui {
+
+class TWizardConvertPage : public TDialogPage {
+  Q_OBJECT
+ public:
+  QLabel* Source() const { return source_; }
+  QLineEdit* Destination() const { return destination_; }
+  QProgressBar* Progress() const { return progress_; }
+  QPushButton* Next() const { return next_; }
+  // The bar shows a running operation, or rests at 0.
+  void SetRunning(bool running);
+
+ protected:
+  TWizardConvertPage(const QString& objectName, const QString& title, QSize size, const QString& text,
+                     const QString& group, const QString& sourceName, const QString& destinationName,
+                     const QString& buttonInfix, int optionsTop);
+
+ private:
+  QLabel* source_;
+  QLineEdit* destination_;
+  QProgressBar* progress_;
+  QPushButton* next_;
+};
+
+class TFormWizardConvertDefaultArchiveToSFXArchivePage0 : public TWizardConvertPage {
+  Q_OBJECT
+ public:
+  TFormWizardConvertDefaultArchiveToSFXArchivePage0();
+  QTableWidget* Modules() const { return modules_; }
+  // 0-based position of the chosen module in the collection.
+  int ModulePosition() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FillModules();
+  QTableWidget* modules_;
+  Shape* background_;
+};
+
+class TFormWizardConvertSFXArchiveToDefaultArchivePage0 : public TWizardConvertPage {
+  Q_OBJECT
+ public:
+  TFormWizardConvertSFXArchiveToDefaultArchivePage0();
+};
+
+}  // namespace gui

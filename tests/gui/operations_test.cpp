@@ -1,0 +1,576 @@
+// The archive operations through their dialogs: proposals, options, the
+// password, creation and extraction on the worker with Cancel, test,
+// information, repair and both conversions.  Archives the dialogs make are
+// checked by the tests' own format parser; extractions are compared with
+// their sources.
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+#include <atomic>
+#include <semaphore>
+
+#include "engine/creation.h"
+#include "engine/format.h"
+#include "engine/sfx_modules.h"
+#include "engine/state.h"
+#include "gui/ArchiveOperations.h"
+#include "gui/EngineRunner.h"
+#include "gui/FormArchiveCreatePage0.h"
+#include "gui/FormArchiveCreatePage1.h"
+#include "gui/FormArchiveExtractPage0.h"
+#include "gui/FormArchiveExtractPage1.h"
+#include "gui/FormArchiveInformationPage0.h"
+#include "gui/FormArchiveSetPasswordPage0.h"
+#include "gui/FormMain.h"
+#include "gui/FormWizardConvert.h"
+#include "platform/platform.h"
+#include "settings/options.h"
+#include "tests/gui/gui_test_support.h"
+#include "tests/support/archive_parser.h"
+#include "tests/support/commands_e2e.h"
+
+using namespace gui;
+using guitest::Harness;
+
+namespace {
+
+void TypePath(TFormMain* main, const QString& text) {
+  main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(text);
+}
+
+QTableWidget* FolderGrid(TFormMain* main) {
+  return main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
+}
+
+int RowNamed(TFormMain* main, const QString& name) {
+  QTableWidget* grid = FolderGrid(main);
+  for (int row = 0; row < grid->rowCount(); ++row)
+    if (grid->item(row, 1)->text() == name) return row;
+  return -1;
+}
+
+void SelectRows(TFormMain* main, int first, int last) {
+  QTableWidget* grid = FolderGrid(main);
+  grid->clearSelection();
+  grid->setRangeSelected(QTableWidgetSelectionRange(first, 0, last, grid->columnCount() - 1), true);
+}
+
+void Select(TFormMain* main, const QString& name) {
+  const int row = RowNamed(main, name);
+  QVERIFY2(row >= 0, qPrintable(name));
+  SelectRows(main, row, row);
+}
+
+QString LastMessage() { return messagetest::Log().empty() ? QString() : messagetest::Log().back().text; }
+
+// Waits until the running operation has ended and its result was shown.
+bool WaitForOperation() {
+  if (!Runner().Busy()) return true;
+  QSignalSpy spy(&Runner(), &EngineRunner::finished);
+  return spy.wait(60000);
+}
+
+// Holds the worker at the start of file `index` until released.
+struct FileGate {
+  explicit FileGate(uint64_t index) {
+    EngineRunner::SetFileGate([this, index](uint64_t at) {
+      if (at != index) return;
+      reached.store(true);
+      release.acquire();
+    });
+  }
+  ~FileGate() { EngineRunner::SetFileGate(nullptr); }
+  std::atomic<bool> reached{false};
+  std::binary_semaphore release{0};
+};
+
+}  // namespace
+
+class OperationsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void cleanup() {
+    QVERIFY(WaitForOperation());
+    QCOMPARE(messagetest::UnexpectedCount(), 0);
+  }
+
+  void createProposals() {
+    Harness h;
+    h.drive.MakeDir("data/photos");
+    h.drive.MakeDir("data/set.old");
+    h.drive.WriteFile("data/a.txt", "a");
+    h.drive.WriteFile("data/README", "r");
+    QCOMPARE(h.Start({}), -1);
+    TFormMain* main = h.Main();
+    TArchiveOperations* ops = h.App().Operations();
+    TFormArchiveCreatePage0* page = h.App().CreatePage0();
+    TypePath(main, "C:\\data\\");
+    struct Case {
+      const char* row;
+      const char* sources;
+      const char* archive;
+    } cases[] = {{"photos", "C:\\data\\photos;", "C:\\data\\photos.vyk"},
+                 {"set.old", "C:\\data\\set.old;", "C:\\data\\set.vyk"},
+                 {"a.txt", "C:\\data\\a.txt;", "C:\\data\\a.txt.vyk"},
+                 {"README", "C:\\data\\README;", "C:\\data\\README.vyk"}};
+    for (const Case& c : cases) {
+      Select(main, c.row);
+      ops->StartCreateArchive(osSelection);
+      QVERIFY(page->isVisible());
+      QVERIFY(!main->isEnabled());
+      QCOMPARE(page->Sources()->text(), QString(c.sources));
+      QCOMPARE(page->Archive()->text(), QString(c.archive));
+      QTest::mouseClick(page->findChild<QPushButton*>("Button_CreateArchiveDialog_Cancel"), Qt::LeftButton);
+      QVERIFY(!page->isVisible());
+      QVERIFY(main->isEnabled());
+    }
+    // Several rows: every one but "..", and the name for several objects.
+    SelectRows(main, RowNamed(main, ".."), RowNamed(main, "set.old"));
+    ops->StartCreateArchive(osSelection);
+    QCOMPARE(page->Sources()->text(), QString("C:\\data\\photos;C:\\data\\set.old;"));
+    QCOMPARE(page->Archive()->text(), QString("C:\\data\\multipleobjects.vyk"));
+    page->Close();
+    // ".." alone opens nothing.
+    Select(main, "..");
+    ops->StartCreateArchive(osSelection);
+    QVERIFY(!page->isVisible());
+    QCOMPARE(main->findChild<QLabel*>("Label_Information")->text(), QString("Unable to compress entry to upper folder!"));
+  }
+
+  void createOptionsAndPassword() {
+    Harness h;
+    h.drive.WriteFile("src/a.txt", std::string(5000, 'a'));
+    h.drive.WriteFile("src/sub/b.bin", testsupport::PseudoRandom(70000, 3));
+    QCOMPARE(h.Start({}), -1);
+    TArchiveOperations* ops = h.App().Operations();
+    TFormArchiveCreatePage0* page = h.App().CreatePage0();
+    TFormArchiveExtractPage0* extract = h.App().ExtractPage0();
+    TFormArchiveSetPasswordPage0* password = h.App().PasswordPage();
+    auto* indicator = h.Main()->findChild<QLabel*>("Image_PasswordIsActive");
+    ops->StartCreateArchive(osArguments, "C:\\src\\", "C:\\x.vyk");
+    QVERIFY(page->isVisible());
+
+    // The MS-DOS module types are put back to the first entry.
+    page->CreateSFX()->click();
+    QVERIFY(page->ModuleType()->isEnabled());
+    messagetest::QueueAnswer(umrClosed);
+    page->ModuleType()->setCurrentIndex(4);
+    QCOMPARE(LastMessage(), QString("MS-DOS versions of SFX archives are not supported within these version of the "
+                                    "program. Reseting to default value (WIN32SFX (TUI)."));
+    QCOMPARE(page->ModuleType()->currentText(), QString("WIN32SFX (TUI)"));
+    QCOMPARE(int(settings::Options.ArchiveType), 1);
+    page->ModuleType()->setCurrentIndex(3);
+    QCOMPARE(int(settings::Options.ArchiveType), 4);
+
+    // The two overwrite boxes are one setting.
+    page->Overwrite()->click();
+    QVERIFY(!extract->Overwrite()->isChecked());
+    extract->Overwrite()->click();
+    QVERIFY(page->Overwrite()->isChecked());
+    QVERIFY(settings::Options.CommandForceOverwriteDestinationFileIfExist);
+
+    // A 7-character password is refused by the dialog and by creation.
+    page->UsePassword()->click();
+    QVERIFY(page->SetPassword()->isVisible());
+    page->SetPassword()->click();
+    QVERIFY(password->isVisible());
+    password->Password1()->setText("seven77");
+    password->Password2()->setText("seven77");
+    messagetest::QueueAnswer(umrClosed);
+    password->SetClicked();
+    QCOMPARE(LastMessage(), QString("User password is too weak. At least 8 chars password is requiered."));
+    QVERIFY(password->isVisible());
+    // Typed, not confirmed, then cancelled: the confirmed (empty) password stays.
+    password->Password2()->setText("different");
+    messagetest::QueueAnswer(umrClosed);
+    password->SetClicked();
+    QCOMPARE(LastMessage(), QString("Passwords do not match."));
+    QTest::mouseClick(password->findChild<QPushButton*>("Button_SetPasswordDialog_Cancel"), Qt::LeftButton);
+    QVERIFY(!password->isVisible());
+    QCOMPARE(password->Password1()->text(), QString());
+    QVERIFY(!h.Main()->isEnabled());  // the create page is still open
+    page->Sources()->setText("C:\\src\\");
+    page->Archive()->setText("C:\\weak.vyk");
+    messagetest::QueueAnswer(umrClosed);
+    page->Next()->click();
+    QCOMPARE(LastMessage(), QString("WARNING: Entered password is weak. Use stronger password with length at least 8 chars."));
+    QVERIFY(page->isVisible());
+    QVERIFY(!h.drive.Exists("weak.vyk"));
+
+    // A confirmed password: the archive is protected with it, and made as a
+    // default archive although "Create SFX archive" is ticked.
+    page->SetPassword()->click();
+    password->Password1()->setText("longenough");
+    password->Password2()->setText("longenough");
+    password->SetClicked();
+    QVERIFY(!password->isVisible());
+    QVERIFY(indicator->property("passwordIsSet").toBool());
+    QVERIFY(page->isVisible());
+    page->Archive()->setText(QString::fromStdString(h.drive.host() + "/strong.vyk"));  // a host path is fine
+    messagetest::QueueAnswer(umrClosed);
+    page->Next()->click();
+    QVERIFY(WaitForOperation());
+    QCOMPARE(LastMessage(), QString("INFORMATION: Archive file created."));
+    QCOMPARE(messagetest::Log().back().kind, int(umkInformation));
+    QVERIFY(h.Main()->isEnabled());
+    QVERIFY(!page->isVisible());
+    const testsupport::ParsedArchive parsed =
+        testsupport::ParseArchiveFile(h.drive.host() + "/strong.vyk", 0, "longenough");
+    QVERIFY2(parsed.ok(), parsed.Report().c_str());
+    QCOMPARE(int(parsed.header.archiveType), 0);
+    QVERIFY(parsed.header.cipherType != 0);
+    QCOMPARE(h.drive.ReadFile("strong.vyk").substr(0, 4), std::string("VYK!"));
+
+    // Clearing the password turns the indicator off.
+    ops->OpenSetPassword();
+    password->findChild<QPushButton*>("Button_SetPasswordDialog_Clear")->click();
+    messagetest::QueueAnswer(umrClosed);
+    password->SetClicked();
+    QCOMPARE(LastMessage(), QString("Current password was cleared. Password protection is disabled."));
+    QVERIFY(!indicator->property("passwordIsSet").toBool());
+    QVERIFY(!settings::Options.UsePassword);
+    QVERIFY(h.Main()->isEnabled());
+  }
+
+  void extractWithOverwriteAndAbsolutePaths() {
+    Harness h;
+    h.drive.WriteFile("src/a.txt", "alpha");
+    h.drive.WriteFile("src/deep/b.txt", std::string(40000, 'b'));
+    QCOMPARE(guitest::MakeArchive("C:\\src\\", "C:\\arc\\rel.vyk"), 0);
+    QCOMPARE(h.Start({}), -1);
+    TFormMain* main = h.Main();
+    TArchiveOperations* ops = h.App().Operations();
+    TFormArchiveExtractPage0* page = h.App().ExtractPage0();
+    TypePath(main, "C:\\arc\\");
+    Select(main, "rel.vyk");
+    ops->StartExtractArchive(osSelection);
+    QVERIFY(page->isVisible());
+    QCOMPARE(page->Archive()->text(), QString("C:\\arc\\rel.vyk"));
+    QCOMPARE(page->Destination()->text(), QString("C:\\arc\\"));
+    QVERIFY(page->Destination()->isEnabled());
+    QVERIFY(!page->AbsolutePathsNote()->isVisible());
+    page->Destination()->setText("C:\\out\\");
+    messagetest::QueueAnswer(umrClosed);
+    page->Next()->click();
+    QVERIFY(WaitForOperation());
+    QCOMPARE(messagetest::Log().back().kind, int(umkInformation));
+    QCOMPARE(testsupport::SnapshotTree(h.drive.host() + "/out/src"), testsupport::SnapshotTree(h.drive.host() + "/src"));
+
+    // Without overwrite the next extraction refuses the existing files.
+    ops->StartExtractArchive(osSelection);
+    page->Destination()->setText("C:\\out\\");
+    page->Overwrite()->click();
+    QVERIFY(!h.App().CreatePage0()->Overwrite()->isChecked());
+    h.drive.WriteFile("out/src/a.txt", "mine");
+    messagetest::QueueAnswer(umrClosed);
+    page->Next()->click();
+    QVERIFY(WaitForOperation());
+    QCOMPARE(messagetest::Log().back().kind, int(umkError));
+    QVERIFY(LastMessage().startsWith("ERROR("));
+    QCOMPARE(h.drive.ReadFile("out/src/a.txt"), std::string("mine"));
+
+    // A folder or a non-archive is refused before anything is loaded.
+    TypePath(main, "C:\\");
+    Select(main, "src");
+    ops->StartExtractArchive(osSelection);
+    QVERIFY(!page->isVisible());
+    QCOMPARE(main->findChild<QLabel*>("Label_Information")->text(), QString("Unable to extract object of selected type."));
+
+    // An archive of absolute paths: no destination, and the note.
+    engine::EngineReporter quiet;
+    const engine::CreateResult absolute = engine::CreateArchive("C:\\src\\", "C:\\arc\\abs.vyk", true, true, 0, false,
+                                                                std::string(), 1, 0, {}, quiet);
+    QCOMPARE(int(absolute.code), 0);
+    ops->StartExtractArchive(osArguments, "C:\\arc\\abs.vyk", "C:\\out2\\");
+    QVERIFY(page->isVisible());
+    QCOMPARE(page->Destination()->text(), QString());
+    QVERIFY(!page->Destination()->isEnabled());
+    QVERIFY(page->AbsolutePathsNote()->isVisible());
+    page->Close();
+
+    // A damaged archive opens no dialog.
+    h.drive.WriteFile("arc/bad.vyk", "VYK!nothing");
+    messagetest::QueueAnswer(umrClosed);
+    ops->StartExtractArchive(osArguments, "C:\\arc\\bad.vyk", "C:\\out3\\");
+    QCOMPARE(LastMessage(), QString("Archive contains error(s) and can't be extracted using this mode."));
+    QVERIFY(!page->isVisible());
+  }
+
+  void cancelStopsAtTheNextFileAndRefusesASecondOperation() {
+    Harness h;
+    for (int i = 0; i < 10; ++i) h.drive.WriteFile("ten/f" + std::to_string(i) + ".txt", std::string(1000 + i, 'x'));
+    QCOMPARE(guitest::MakeArchive("C:\\ten\\", "C:\\ten.vyk"), 0);
+    QCOMPARE(h.Start({}), -1);
+    TFormMain* main = h.Main();
+    TFormArchiveExtractPage0* page = h.App().ExtractPage0();
+    TFormArchiveExtractPage1* progress = h.App().ExtractPage1();
+    h.App().Operations()->StartExtractArchive(osArguments, "C:\\ten.vyk", "C:\\out\\");
+    FileGate gate(3);
+    page->Next()->click();
+    QVERIFY(progress->isVisible());
+    QVERIFY(!main->isEnabled());
+    QTRY_VERIFY(gate.reached.load());
+    progress->Refresh();
+    QCOMPARE(progress->TotalBar()->maximum(), 9);
+    QCOMPARE(progress->TotalBar()->value(), 3);
+    QVERIFY(progress->Caption()->text().startsWith("Extracting file: "));
+
+    QTest::mouseClick(progress->findChild<QPushButton*>("Button_ExtractArchiveProgress_Cancel"), Qt::LeftButton);
+    QVERIFY(main->isEnabled());
+    QVERIFY(!progress->isVisible());
+    // While the first operation winds down, another one is refused.
+    messagetest::QueueAnswer(umrClosed);
+    TypePath(main, "C:\\");
+    Select(main, "ten.vyk");
+    h.App().Operations()->TestArchive(osSelection);
+    QCOMPARE(LastMessage(), QString(kOperationRunningMessage));
+    // The result follows once the engine has stopped.
+    messagetest::QueueAnswer(umrClosed);
+    gate.release.release();
+    QVERIFY(WaitForOperation());
+    QCOMPARE(messagetest::Log().back().kind, int(umkError));
+    int extracted = 0;
+    for (int i = 0; i < 10; ++i) extracted += h.drive.Exists("out/ten/f" + std::to_string(i) + ".txt");
+    // The engine asks before each file: the file it was held at is finished,
+    // the next is not begun.
+    QCOMPARE(extracted, 4);
+    QVERIFY(!testsupport::HasTemporaryFile(h.drive.host()));
+  }
+
+  void creationProgressAndCancel() {
+    Harness h;
+    for (int i = 0; i < 10; ++i) h.drive.WriteFile("ten/f" + std::to_string(i) + ".txt", std::string(2000, char('a' + i)));
+    QCOMPARE(h.Start({}), -1);
+    TFormArchiveCreatePage0* page = h.App().CreatePage0();
+    TFormArchiveCreatePage1* progress = h.App().CreatePage1();
+    h.App().Operations()->StartCreateArchive(osArguments, "C:\\ten\\", "C:\\ten.vyk");
+    FileGate gate(3);
+    page->Next()->click();
+    QTRY_VERIFY(gate.reached.load());
+    // Held at file 3 of 10: overall 0..9 at 3 (the gate stops before the
+    // file is recorded, so the page shows file 2's report).
+    QTRY_COMPARE(progress->TotalBar()->value(), 2);
+    QCOMPARE(progress->TotalBar()->maximum(), 9);
+    QCOMPARE(progress->FileBar()->value(), 1);
+    progress->findChild<QPushButton*>("Button_CreateArchiveProgress_Cancel")->click();
+    QVERIFY(h.Main()->isEnabled());
+    messagetest::QueueAnswer(umrClosed);
+    gate.release.release();
+    QVERIFY(WaitForOperation());
+    QCOMPARE(messagetest::Log().back().kind, int(umkError));
+    // An aborted creation leaves no archive.
+    QVERIFY(!h.drive.Exists("ten.vyk"));
+  }
+
+  void protectedArchiveWithoutPassword() {
+    Harness h;
+    h.drive.WriteFile("src/a.txt", "secret text");
+    engine::EngineReporter quiet;
+    QCOMPARE(int(engine::CreateArchive("C:\\src\\", "C:\\p.vyk", true, false, 0, true, "password1", 1, 0, {}, quiet).code), 0);
+    QCOMPARE(h.Start({}), -1);
+    h.App().Operations()->StartExtractArchive(osArguments, "C:\\p.vyk", "C:\\out\\");
+    QVERIFY(h.App().ExtractPage0()->isVisible());
+    messagetest::QueueAnswer(umrClosed);
+    h.App().ExtractPage0()->Next()->click();
+    QVERIFY(WaitForOperation());
+    QCOMPARE(messagetest::Log().back().kind, int(umkError));
+    QVERIFY2(LastMessage().contains("(ECipher)"), qPrintable(LastMessage()));
+    QVERIFY(h.Main()->isEnabled());
+    QVERIFY(!h.App().ExtractPage1()->isVisible());
+    QVERIFY(!h.drive.Exists("out/src/a.txt"));
+  }
+
+  void testRepairAndInformation() {
+    Harness h;
+    h.drive.WriteFile("src/a.txt", std::string(30000, 'q'));
+    h.drive.WriteFile("src/b.txt", "");
+    QCOMPARE(guitest::MakeArchive("C:\\src\\", "C:\\t\\good.vyk"), 0);
+    // Damage the file data, not the structures.
+    const testsupport::ParsedArchive parsed = testsupport::ParseArchiveFile(h.drive.host() + "/t/good.vyk");
+    QVERIFY(parsed.ok());
+    std::string bytes = h.drive.ReadFile("t/good.vyk");
+    for (const testsupport::ParsedFile& file : parsed.files)
+    if (!file.segments.empty()) {
+      bytes[size_t(parsed.archiveStart + file.dataOffset) + 8] ^= 0x5A;
+      break;
+    }
+    h.drive.WriteFile("t/damaged.vyk", bytes);
+    h.drive.MakeDir("t/folder.vyk");
+    QCOMPARE(h.Start({}), -1);
+    TFormMain* main = h.Main();
+    TArchiveOperations* ops = h.App().Operations();
+    TypePath(main, "C:\\t\\");
+
+    struct Case {
+      const char* row;
+      const char* message;
+      int kind;
+    } cases[] = {{"damaged.vyk", "Archive file structures seems to be correct.", umkInformation},
+                 {"good.vyk", "Archive file structures seems to be correct.", umkInformation}};
+    for (const Case& c : cases) {
+      Select(main, c.row);
+      messagetest::QueueAnswer(umrClosed);
+      ops->TestArchive(osSelection);
+      QCOMPARE(LastMessage(), QString(c.message));
+      QCOMPARE(messagetest::Log().back().kind, c.kind);
+    }
+    Select(main, "folder.vyk");
+    messagetest::QueueAnswer(umrClosed);
+    ops->TestArchive(osSelection);
+    QVERIFY(LastMessage().startsWith("Error(s) found in archive file. ("));
+    QCOMPARE(messagetest::Log().back().kind, int(umkWarning));
+    SelectRows(main, RowNamed(main, "damaged.vyk"), RowNamed(main, "good.vyk"));
+    messagetest::QueueAnswer(umrClosed);
+    ops->TestArchive(osSelection);
+    QCOMPARE(LastMessage(), QString("Please select just one file for this operation."));
+    messagetest::QueueAnswer(umrClosed);
+    ops->TestArchive(osArguments, "C:\\t\\good.exe");
+    QCOMPARE(LastMessage(), QString("Please select *.VYK archive file for this operation."));
+
+    // Repair hands the path to the utility.
+    Select(main, "good.vyk");
+    ops->RepairArchive(osSelection);
+    QCOMPARE(h.desktop.reconstructionParameters, std::vector<std::string>{"C:\\t\\good.vyk"});
+    Select(main, "folder.vyk");
+    messagetest::QueueAnswer(umrClosed);
+    ops->RepairArchive(osSelection);
+    QCOMPARE(LastMessage(), QString("No file selected. You need to select file for this operation."));
+
+    // Information of a real archive: one empty file among them.
+    Select(main, "good.vyk");
+    ops->ShowArchiveInformation();
+    TFormArchiveInformationPage0* info = h.App().InformationPage();
+    QVERIFY(info->isVisible());
+    QVERIFY(!main->isEnabled());
+    QCOMPARE(info->Label("Label_TotalFiles")->text(), QString("Total files in archive: 2"));
+    QCOMPARE(info->Label("Label_TotalSize")->text(), QString("Data size (normal): 30000 [B]"));
+    QCOMPARE(info->Label("Label_ArchiveType")->text(), QString("Archive type: Default archive"));
+    QCOMPARE(info->Label("Label_PasswordProtectionState")->text(), QString("Password protection: No"));
+    QCOMPARE(info->Label("Label_PathsFormat")->text(), QString("Paths format: Relative paths stored"));
+    QCOMPARE(info->Label("Label_CompressionMethod")->text(), QString("Compression method: LZ77"));
+    QCOMPARE(info->Label("Label_FilePath")->text(), QString("Path: C:\\t\\good.vyk"));
+    info->findChild<QPushButton*>("Button_ArchiveInformationDialog_Close")->click();
+    QVERIFY(main->isEnabled());
+  }
+
+  void informationFiguresAndBars() {
+    Harness h;
+    h.drive.WriteFile("src/a.txt", "x");
+    QCOMPARE(h.Start({}), -1);
+    TFormArchiveInformationPage0* info = h.App().InformationPage();
+    auto files = [](std::vector<std::pair<uint64_t, uint64_t>> sizes) {
+      engine::LoadedArchive.files.clear();
+      for (auto [before, after] : sizes) {
+        engine::TZorbexFileRecord record;
+        record.SizeOfFileBeforeCompression = before;
+        record.SizeOfFileAfterCompression = after;
+        engine::LoadedArchive.files.push_back(record);
+      }
+    };
+    engine::TArchiveHeader header;
+    header.CipherType = 1;
+    header.ArchiveTypeCode = 3;
+    engine::EncodeHeader(header, engine::LoadedArchive.header);
+    files({{1000, 400}, {3000, 2600}});
+    info->Fill("C:\\x.vyk");
+    QCOMPARE(info->Label("Label_CompressionRatio")->text(), QString("Compression ratio: 75 %"));
+    QCOMPARE(info->Label("Label_PasswordProtectionState")->text(), QString("Password protection: Yes (RC4)"));
+    QCOMPARE(info->Label("Label_ArchiveType")->text(), QString("Archive type: SFX archive (Win64 TUI subsystem)"));
+    QCOMPARE(info->BeforeBar()->geometry(), QRect(14, 50, 25, 300));
+    QCOMPARE(info->AfterBar()->geometry(), QRect(45, 350 - 225, 25, 225));
+    files({{1000, 1200}});
+    info->Fill("C:\\x.vyk");
+    QCOMPARE(info->Label("Label_CompressionRatio")->text(), QString("Compression ratio: 120 %"));
+    QCOMPARE(info->BeforeBar()->geometry(), QRect(14, 100, 25, 250));
+    QCOMPARE(info->AfterBar()->geometry(), QRect(45, 50, 25, 300));
+    // Only empty files: 100 % and both bars full.
+    files({{0, 8}, {0, 8}});
+    info->Fill("C:\\x.vyk");
+    QCOMPARE(info->Label("Label_CompressionRatio")->text(), QString("Compression ratio: 100 %"));
+    QCOMPARE(info->BeforeBar()->height(), 300);
+    QCOMPARE(info->AfterBar()->height(), 300);
+    engine::LoadedArchive = engine::TLoadedArchive{};
+  }
+
+  void conversionsBothWays() {
+    Harness h;
+    h.drive.WriteFile("src/a.txt", std::string(3000, 'c'));
+    h.drive.WriteFile("src/plain.exe", "MZ nothing");
+    QCOMPARE(guitest::MakeArchive("C:\\src\\", "C:\\c\\a.vyk"), 0);
+    h.drive.WriteFile("c/plain.exe", "MZ nothing");
+    QCOMPARE(h.Start({}), -1);
+    TFormMain* main = h.Main();
+    TArchiveOperations* ops = h.App().Operations();
+    auto* toSFX = h.App().ConvertToSFXWizard();
+    auto* toDefault = h.App().ConvertToDefaultWizard();
+    TypePath(main, "C:\\c\\");
+
+    Select(main, "a.vyk");
+    ops->StartConvertToSFX(osSelection);
+    QVERIFY(toSFX->isVisible());
+    QCOMPARE(toSFX->Source()->text(), QString("C:\\c\\a.vyk"));
+    QCOMPARE(toSFX->Destination()->text(), QString("C:\\c\\a.vyk.exe"));
+    QTableWidget* modules = toSFX->Modules();
+    QCOMPARE(modules->rowCount(), 4);
+    QCOMPARE(modules->item(0, 0)->text(), QString("1."));
+    QCOMPARE(modules->item(3, 0)->text(), QString("4."));
+    QCOMPARE(modules->item(2, 1)->text(), QString("Microsoft Windows executable, 64-bit, console version"));
+    QVERIFY(modules->item(0, 2)->text().endsWith(" B"));
+    QCOMPARE(modules->height(), 84);
+    modules->selectRow(2);
+    messagetest::QueueAnswer(umrClosed);
+    toSFX->Next()->click();
+    QVERIFY(WaitForOperation());
+    QCOMPARE(LastMessage(), QString("*.VYK archive file was converted successfuly to SFX archive."));
+    QVERIFY(toSFX->isVisible());  // the wizard stays open
+    toSFX->Close();
+
+    main->BrowseFolder(BrowseRequest::Refresh);
+    Select(main, "a.vyk.exe");
+    QCOMPARE(FolderGrid(main)->item(RowNamed(main, "a.vyk.exe"), 0)->text(), QString("X"));
+    ops->StartConvertToDefault(osSelection);
+    QVERIFY(toDefault->isVisible());
+    QCOMPARE(toDefault->Destination()->text(), QString("C:\\c\\a.vyk.exe.vyk"));
+    messagetest::QueueAnswer(umrClosed);
+    toDefault->Next()->click();
+    QVERIFY(WaitForOperation());
+    QCOMPARE(LastMessage(), QString("INFORMATION: *.VYK SFX archive file was converted successfuly to *.VYK archive."));
+    toDefault->Close();
+    QCOMPARE(h.drive.ReadFile("c/a.vyk.exe.vyk"), h.drive.ReadFile("c/a.vyk"));
+
+    // A plain program is not an SFX archive; nothing is loaded.
+    Select(main, "plain.exe");
+    messagetest::QueueAnswer(umrClosed);
+    ops->StartConvertToDefault(osSelection);
+    QCOMPARE(LastMessage(), QString("Selected file was not recognized as valid *.EXE SFX archive."));
+    QVERIFY(!toDefault->isVisible());
+
+    // Without modules the wizard does not open.
+    engine::SFXModuleCollection.clear();
+    Select(main, "a.vyk");
+    messagetest::QueueAnswer(umrClosed);
+    ops->StartConvertToSFX(osSelection);
+    QCOMPARE(LastMessage(), QString("WARNING: SFX modules are not loaded.\r\n(Note): Operations such as converting "
+                                    "*.VYK file to *.VYK SFX will fail."));
+    QVERIFY(!toSFX->isVisible());
+  }
+
+  void commandLineRowsRunTheirOperations() {
+    Harness h;
+    h.drive.WriteFile("src/a.txt", "a");
+    QCOMPARE(guitest::MakeArchive("C:\\src\\", "C:\\a.vyk"), 0);
+    messagetest::QueueAnswer(umrClosed);
+    QCOMPARE(h.Start({"C:\\a.vyk", "/t"}), -1);
+    QCOMPARE(LastMessage(), QString("Archive file structures seems to be correct."));
+    Harness again;
+    again.drive.WriteFile("src/a.txt", "a");
+    QCOMPARE(again.Start({"C:\\src", "C:\\b.vyk", "/a"}), -1);
+    QVERIFY(again.App().CreatePage0()->isVisible());
+    QCOMPARE(again.App().CreatePage0()->Sources()->text(), QString("C:\\src"));
+    QCOMPARE(again.App().CreatePage0()->Archive()->text(), QString("C:\\b.vyk"));
+  }
+};
+
+GUI_TEST_CLASS(OperationsTest)
+#include "operations_test.moc"
