@@ -61,7 +61,7 @@ bool WindowsVersionSupported(unsigned major, unsigned minor) { return major > 6 
 void ApplyApplicationStyle() {
   if (QStyle* style = QStyleFactory::create("Fusion")) QApplication::setStyle(style);
   qApp->setStyleSheet(
-      "QPushButton { background: #FDFDFD; border: 1px solid #ADADAD; border-radius: 2px; padding: 3px 10px; }"
+      "QPushButton { background: #FDFDFD; border: 1px solid #ADADAD; border-radius: 2px; padding: 2px 4px; }"
       "QPushButton:hover { background: #E5F1FB; border-color: #0078D7; }"
       "QPushButton:pressed { background: #CCE4F7; border-color: #005499; }"
       "QPushButton:focus { border-color: #0078D7; }"

@@ -22,7 +22,6 @@ std::string DescribeException(const std::exception& error) {
 bool GuiReporter::IsAbortRequested() { return runner_.AbortRequested(); }
 
 void GuiReporter::BeginFile(const std::string& displayPath, uint64_t index, uint64_t count) {
-  if (const auto& gate = EngineRunner::FileGate()) gate(index);
   const bool creation = operation_ == Operation::Creation;
   runner_.UpdateProgress([&](ProgressState& p) {
     p.path = displayPath;
@@ -34,6 +33,7 @@ void GuiReporter::BeginFile(const std::string& displayPath, uint64_t index, uint
       p.filePosition = 0;
     }
   });
+  if (const auto& gate = EngineRunner::FileGate()) gate(index);
 }
 
 void GuiReporter::BeginSegment(uint32_t index, uint32_t count) {

@@ -85,7 +85,7 @@ class EngineRunner : public QObject {
   void UpdateProgress(const std::function<void(ProgressState&)>& change);
 
   // Tests: called on the worker at every BeginFile with the file's index,
-  // before the progress is recorded (a test holds the operation there).
+  // after its progress is recorded (a test holds the operation there).
   static void SetFileGate(std::function<void(uint64_t)> gate);
   static const std::function<void(uint64_t)>& FileGate();
 

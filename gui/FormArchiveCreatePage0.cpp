@@ -30,9 +30,9 @@ TFormArchiveCreatePage0::TFormArchiveCreatePage0()
   moduleType_->setObjectName("ComboBox_SFXModuleType");
   moduleType_->addItems({"WIN32SFX (TUI)", "WIN32SFX (GUI)", "WIN64SFX (TUI)", "WIN64SFX (GUI)", "MSDOSSFX (TUI)",
                          "MSDOSSFX (GUI)"});
-  moduleType_->setGeometry(140, 255, 160, 22);
+  moduleType_->setGeometry(150, 255, 160, 22);
   runAfterLabel_ = AddLabel("Run after extraction:", 22, 284, -1, 16, "Label_CreateArchiveDialog_RunAfterExtraction");
-  runAfter_ = AddEdit("Edit_SFXFileToRunAfterArchiveExtraction", 140, 281, 250);
+  runAfter_ = AddEdit("Edit_SFXFileToRunAfterArchiveExtraction", 150, 281, 240);
   runAfterBrowse_ = AddButton("Browse (N/A)", "Button_CreateArchiveDialog_BrowseRunAfter", 396, 280, 88, 24);
   for (QWidget* w : std::initializer_list<QWidget*>{moduleLabel_, moduleType_, runAfterLabel_, runAfter_, runAfterBrowse_})
     w->setEnabled(false);

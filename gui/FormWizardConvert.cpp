@@ -142,6 +142,9 @@ void TFormWizardConvertDefaultArchiveToSFXArchivePage0::FillModules() {
     cell(2, QString("%1 B").arg(collection[i].ZorbexSFXModuleNormalDataSize));
     modules_->setRowHeight(row, 17);
   }
+  // The module names are wider than the designed column.
+  modules_->resizeColumnToContents(1);
+  modules_->setColumnWidth(1, std::max(300, modules_->columnWidth(1) + 6));
   // Rows of 17 pixels below a 16-pixel heading, the frame one pixel around.
   modules_->resize(modules_->width(), int(collection.size()) * 17 + 16);
   background_->setGeometry(modules_->x() - 1, modules_->y() - 1, modules_->width() + 2, modules_->height() + 2);

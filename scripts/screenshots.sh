@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Saves pictures of the graphical program for a person to look at, under a
-# virtual X server, at scale 1 and 2: the main window on a fixture folder,
-# the archive view, and a long error message.  Not part of the tests.
+# virtual X server: the main window on a fixture folder (at scale 1 and 2),
+# the archive view, a long error message, the create page filled from a
+# selection, the progress page held at file 3 of 10, the information dialog
+# and the default-to-SFX wizard.  Not part of the tests.
 # Output: build/screenshots/*.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,3 +38,9 @@ for scale in 1 2; do
 done
 shoot archive-view-x1 1 archive "$fixture/show/notes.vyk"
 shoot error-box-x1 1 error
+mkdir -p "$fixture/ten"
+for i in 0 1 2 3 4 5 6 7 8 9; do seq 1 $((20000 + i)) >"$fixture/ten/numbers-$i.txt"; done
+shoot create-page-x1 1 create "$fixture/show"
+shoot progress-page-x1 1 progress "$fixture/ten"
+shoot information-x1 1 information
+shoot convert-to-sfx-x1 1 tosfx "$fixture/show/notes.vyk"

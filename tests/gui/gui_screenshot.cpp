@@ -3,6 +3,10 @@
 //   gui_screenshot OUT.png main FOLDER      the main window on a folder
 //   gui_screenshot OUT.png archive ARCHIVE  the archive view of an archive
 //   gui_screenshot OUT.png error            a long error message
+//   gui_screenshot OUT.png create FOLDER    the create page filled from FOLDER's first subfolder
+//   gui_screenshot OUT.png progress FOLDER  the create progress page held at file 3 of FOLDER
+//   gui_screenshot OUT.png information      the information dialog of an archive at 75 %
+//   gui_screenshot OUT.png tosfx ARCHIVE    the default-to-SFX wizard for ARCHIVE
 #include <QApplication>
 #include <QComboBox>
 #include <QScreen>
@@ -10,7 +14,15 @@
 #include <QTimer>
 #include <cstdio>
 
+#include <semaphore>
+
+#include "engine/state.h"
 #include "gui/Application.h"
+#include "gui/ArchiveOperations.h"
+#include "gui/EngineRunner.h"
+#include "gui/FormArchiveCreatePage0.h"
+#include "gui/FormArchiveCreatePage1.h"
+#include "gui/FormArchiveInformationPage0.h"
 #include "gui/FormMain.h"
 #include "gui/UserMessageGeneric.h"
 #include "platform/platform.h"
@@ -33,7 +45,8 @@ int main(int argc, char** argv) {
   }
   const QString out = argv[1];
   const QString scenario = argv[2];
-  const std::string target = argc > 3 ? platform::ToDrivePath(argv[3]) : std::string();
+  std::string target = argc > 3 ? platform::ToDrivePath(argv[3]) : std::string();
+  if (scenario == "progress" && !target.empty() && target.back() != '\\') target.push_back('\\');
   char* programArguments[] = {argv[0], const_cast<char*>("/screen-"), nullptr};
   platform::SetCommandLine(2, programArguments);
   gui::GuiApplication program;
@@ -42,7 +55,61 @@ int main(int argc, char** argv) {
   main->move(40, 30);
   main->resize(1000, 640);
 
-  if (scenario == "main") {
+  auto grabSoon = [&](int ms) {
+    QTimer::singleShot(ms, [&] {
+      Grab(out);
+      QCoreApplication::exit(0);
+    });
+  };
+  auto selectFirstOfKind = [&](const QString& code) {
+    auto* grid = main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
+    for (int row = 0; row < grid->rowCount(); ++row)
+      if (grid->item(row, 0)->text() == code && grid->item(row, 1)->text() != "..") {
+        grid->selectRow(row);
+        return;
+      }
+  };
+  gui::TArchiveOperations* ops = program.Operations();
+  std::binary_semaphore release{0};
+  if (scenario == "create") {
+    main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(QString::fromStdString(target));
+    selectFirstOfKind("D");
+    ops->StartCreateArchive(gui::osSelection);
+    grabSoon(300);
+  } else if (scenario == "progress") {
+    gui::EngineRunner::SetFileGate([&](uint64_t index) {
+      if (index == 3) release.acquire();
+    });
+    ops->StartCreateArchive(gui::osArguments, target, target.substr(0, target.size() - 1) + ".vyk");
+    program.CreatePage0()->Next()->click();
+    QTimer::singleShot(600, [&] {
+      Grab(out);
+      gui::EngineRunner::SetFileGate(nullptr);
+      release.release();
+      gui::Runner().AbortAndWait();
+      QCoreApplication::exit(0);
+    });
+  } else if (scenario == "information") {
+    engine::TArchiveHeader header;
+    header.CipherType = 1;
+    engine::EncodeHeader(header, engine::LoadedArchive.header);
+    engine::LoadedArchive.files.resize(2);
+    engine::LoadedArchive.files[0].SizeOfFileBeforeCompression = 1000;
+    engine::LoadedArchive.files[0].SizeOfFileAfterCompression = 400;
+    engine::LoadedArchive.files[1].SizeOfFileBeforeCompression = 3000;
+    engine::LoadedArchive.files[1].SizeOfFileAfterCompression = 2600;
+    program.InformationPage()->Fill("C:\\home\\me\\photos.vyk");
+    program.InformationPage()->Open();
+    grabSoon(300);
+  } else if (scenario == "tosfx") {
+    const size_t folderEnd = target.rfind('\\');
+    main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(QString::fromStdString(target.substr(0, folderEnd + 1)));
+    auto* grid = main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
+    for (int row = 0; row < grid->rowCount(); ++row)
+      if (grid->item(row, 1)->text().toStdString() == target.substr(folderEnd + 1)) grid->selectRow(row);
+    ops->StartConvertToSFX(gui::osSelection);
+    grabSoon(300);
+  } else if (scenario == "main") {
     main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(QString::fromStdString(target));
     auto* grid = main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
     if (grid->rowCount() > 2) {

@@ -312,8 +312,9 @@ class OperationsTest : public QObject {
     QVERIFY(!main->isEnabled());
     QTRY_VERIFY(gate.reached.load());
     progress->Refresh();
+    // Extraction's overall bar stands at the index + 1.
     QCOMPARE(progress->TotalBar()->maximum(), 9);
-    QCOMPARE(progress->TotalBar()->value(), 3);
+    QCOMPARE(progress->TotalBar()->value(), 4);
     QVERIFY(progress->Caption()->text().startsWith("Extracting file: "));
 
     QTest::mouseClick(progress->findChild<QPushButton*>("Button_ExtractArchiveProgress_Cancel"), Qt::LeftButton);
@@ -348,9 +349,9 @@ class OperationsTest : public QObject {
     FileGate gate(3);
     page->Next()->click();
     QTRY_VERIFY(gate.reached.load());
-    // Held at file 3 of 10: overall 0..9 at 3 (the gate stops before the
-    // file is recorded, so the page shows file 2's report).
-    QTRY_COMPARE(progress->TotalBar()->value(), 2);
+    // Held at file 3 of 10: overall 0..9 at 3, the per-file bar as file 2
+    // left it (one segment of one).
+    QTRY_COMPARE(progress->TotalBar()->value(), 3);
     QCOMPARE(progress->TotalBar()->maximum(), 9);
     QCOMPARE(progress->FileBar()->value(), 1);
     progress->findChild<QPushButton*>("Button_CreateArchiveProgress_Cancel")->click();
