@@ -7,6 +7,8 @@
 //   gui_screenshot OUT.png progress FOLDER  the create progress page held at file 3 of FOLDER
 //   gui_screenshot OUT.png information      the information dialog of an archive at 75 %
 //   gui_screenshot OUT.png tosfx ARCHIVE    the default-to-SFX wizard for ARCHIVE
+//   gui_screenshot OUT.png cancel FOLDER    packs FOLDER: OUT-1 while it runs, OUT-2 after
+//                                           Cancel, OUT-3 with the result (a large folder)
 #include <QApplication>
 #include <QComboBox>
 #include <QScreen>
@@ -109,6 +111,23 @@ int main(int argc, char** argv) {
       if (grid->item(row, 1)->text().toStdString() == target.substr(folderEnd + 1)) grid->selectRow(row);
     ops->StartConvertToSFX(gui::osSelection);
     grabSoon(300);
+  } else if (scenario == "cancel") {
+    ops->StartCreateArchive(gui::osArguments, target, "C:\\tmp\\cancelled.vyk");
+    program.CreatePage0()->Next()->click();
+    const QString base = out.left(out.size() - 4);
+    QTimer::singleShot(1500, [&, base] { Grab(base + "-1.png"); });
+    QTimer::singleShot(2000, [&] {
+      program.CreatePage1()->findChild<QPushButton*>("Button_CreateArchiveProgress_Cancel")->click();
+    });
+    QTimer::singleShot(2100, [&, base] {
+      Grab(base + "-2.png");
+      // The result box comes once the engine has stopped.
+      QTimer::singleShot(3000, [&, base] {
+        Grab(base + "-3.png");
+        gui::UserMessageWindow()->hide();
+        QCoreApplication::exit(0);
+      });
+    });
   } else if (scenario == "main") {
     main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(QString::fromStdString(target));
     auto* grid = main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
