@@ -161,6 +161,7 @@ void TFormMain::BuildFrame() {
   connect(minimize_, &ImageButton::clicked, this, [this] { showMinimized(); });
   connect(restore_, &ImageButton::clicked, this, [this] { showNormal(); });
   connect(maximize_, &ImageButton::clicked, this, [this] { showMaximized(); });
+  for (ImageButton* button : {minimize_, restore_, maximize_}) WatchForGrips(button);
 
   commandBar_ = new Shape(this, "Shape_ZXGUI_CommandBar");
   commandBar_->SetFill(WinColor(0xF3F3F3));
@@ -364,9 +365,13 @@ void TFormMain::FillFolderGrid() {
   folderGrid_->clearContents();
   folderGrid_->setRowCount(int(listing_.Records.size()));
   int row = 0;
+  bool unknownFound = false;
   for (const TFSRecord& record : listing_.Records) {
     std::string code;
     switch (record.FSType) {
+      default:
+        unknownFound = true;
+        break;
       case fsSymLink:
         code = "H";
         break;
@@ -405,6 +410,10 @@ void TFormMain::FillFolderGrid() {
     SetCell(folderGrid_, row, 6, QString());
     ++row;
   }
+  // Reported once for the listing, never from painting.
+  if (unknownFound)
+    ShowUserMessage("ERROR: File system unknown member found! Report this please to author of the application.",
+                    kCaptionError, umkError, umbClose);
 }
 
 int TFormMain::FirstSelectedRow() const {
@@ -644,6 +653,11 @@ bool TFormMain::DeleteOneFolder(const std::string& path) {
   return false;
 }
 
+void TFormMain::RefreshListedFolder() {
+  if (listing_.CurrentPath.empty()) BrowseFolder(BrowseRequest::Refresh);
+  else ListPath(listing_.CurrentPath, true);
+}
+
 void TFormMain::DeleteSelection() {
   const int first = FirstSelectedRow(), last = LastSelectedRow();
   if (first < 0 || archiveGrid_->isVisible()) return;
@@ -653,12 +667,12 @@ void TFormMain::DeleteSelection() {
       if (ShowUserMessage("Are you sure want to delete \"" + Q(path) + "\" ?", kCaptionWarning, umkWarning,
                           umbYesNo) == umrYes)
         DeleteOneFile(path);
-      BrowseFolder(BrowseRequest::Refresh);
+      RefreshListedFolder();
     } else if (code == "D" && name != ".." && platform::DirectoryExists(path)) {
       if (ShowUserMessage("Are you sure want to remove the folder \"" + Q(path) + "\" and all its contents?",
                           kCaptionWarning, umkWarning, umbYesNo) == umrYes)
         DeleteOneFolder(path);
-      BrowseFolder(BrowseRequest::Refresh);
+      RefreshListedFolder();
     }
     return;
   }
@@ -673,7 +687,7 @@ void TFormMain::DeleteSelection() {
       else if (code == "D" && RowName(row) != "..") DeleteOneFolder(path);
     }
   }
-  BrowseFolder(BrowseRequest::Refresh);
+  RefreshListedFolder();
 }
 
 void TFormMain::ViewSelection() {

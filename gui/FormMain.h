@@ -38,6 +38,8 @@ class TFormMain : public FramedWindow {
   void ShowArchiveContent(TOperationSource source, const std::string& path);
   void UpdatePredictionPanel(const std::string& path);
   void DeleteSelection();
+  // Lists the folder the grid shows again (not what the path box holds).
+  void RefreshListedFolder();
   void ViewSelection();
   // Prediction for the selected path (a backslash appended unless it names
   // an existing file).

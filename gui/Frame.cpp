@@ -56,6 +56,7 @@ FramedWindow::FramedWindow(const QString& objectName, const QString& titleBarNam
   close_ = new ImageButton(this, "Image_SystemApplicationClose", DrawPicture(Picture::Close),
                            DrawPicture(Picture::CloseHighlighted));
   connect(close_, &ImageButton::clicked, this, [this] { CloseImageClicked(); });
+  WatchForGrips(close_);
   SetFrameColour(WinColor(0x484A4C));
 }
 
@@ -116,6 +117,35 @@ void FramedWindow::DragTo(const QPoint& globalPos) {
 }
 
 void FramedWindow::Release() { drag_ = Drag::None; }
+
+void FramedWindow::WatchForGrips(QWidget* child) {
+  child->installEventFilter(this);
+  child->setMouseTracking(true);
+}
+
+bool FramedWindow::eventFilter(QObject* watched, QEvent* event) {
+  auto* child = qobject_cast<QWidget*>(watched);
+  if (child && resizable_ && !isMaximized() &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+       event->type() == QEvent::MouseButtonRelease)) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint global = mouse->globalPosition().toPoint();
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton &&
+        EdgesAt(frameGeometry(), global)) {
+      PressAt(global);
+      return true;
+    }
+    if (event->type() == QEvent::MouseMove && drag_ != Drag::None) {
+      DragTo(global);
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && drag_ != Drag::None) {
+      Release();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void FramedWindow::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) PressAt(event->globalPosition().toPoint());

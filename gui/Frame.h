@@ -45,8 +45,12 @@ class FramedWindow : public QWidget {
   void PressAt(const QPoint& globalPos);
   void DragTo(const QPoint& globalPos);
   void Release();
+  // A press on this child within the grips resizes the window (the system
+  // buttons sit in the top band).
+  void WatchForGrips(QWidget* child);
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // The close picture was clicked: hides the window unless a window says
   // otherwise.
   virtual void CloseImageClicked();

@@ -87,6 +87,10 @@ uint8_t ListFolder(const std::string& requested, TFolderListing& listing) {
   }
   for (const platform::DirEntry& entry : entries) {
     if (entry.attributes & platform::kAttrVolume) continue;
+    // A backslash is a separator in the paths this program speaks: such a
+    // name would address another file ("..\x" the parent's x), so it is
+    // not offered at all.
+    if (entry.name.find('\\') != std::string::npos) continue;
     TFSRecord record;
     record.FSType = (entry.attributes & platform::kAttrReparsePoint) ? fsSymLink
                     : (entry.attributes & platform::kAttrDirectory)  ? fsFolder

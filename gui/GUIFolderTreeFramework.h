@@ -25,7 +25,8 @@ struct TFolderListing {
   TFSRecordArray Records;
 };
 
-// 0 listed; 1 the path names an existing file (listing unchanged); 2 the path
+// Names holding a backslash are left out (a drive-form path cannot name
+// them).  0 listed; 1 the path names an existing file (listing unchanged); 2 the path
 // is empty or not an existing folder (cleared unless empty); 3 the sort found
 // the listing empty or its counts wrong.
 uint8_t ListFolder(const std::string& path, TFolderListing& listing);

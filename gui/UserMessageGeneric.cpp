@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <memory>
 
 #include "gui/Pictures.h"
 
@@ -47,6 +48,8 @@ QLabel* MakePicture(QWidget* parent, const char* name, Picture picture, bool vis
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int left) {
   auto* button = new QPushButton(text, parent);
   button->setObjectName(name);
+  // Enter presses the button that has the focus.
+  button->setAutoDefault(true);
   button->setGeometry(left, kSmallButtonTop, 75, 25);
   return button;
 }
@@ -162,6 +165,13 @@ void SetUserMessageWindow(TForm_UserMessageGeneric* window) { messageWindow = wi
 
 int ShowUserMessage(const QString& text, const QString& caption, int kind, int buttons) {
   TForm_UserMessageGeneric* window = UserMessageWindow();
+  // A message that comes while another is open (an operation that ended
+  // meanwhile, say) gets a box of its own above the first.
+  std::unique_ptr<TForm_UserMessageGeneric> nested;
+  if (window->IsRunning()) {
+    nested = std::make_unique<TForm_UserMessageGeneric>();
+    window = nested.get();
+  }
   window->Prepare(text, caption, kind, buttons);
   TestAnswers& answers = Answers();
   int result;

@@ -33,6 +33,7 @@ class TForm_UserMessageGeneric : public FramedWindow {
   // Shows the prepared window modally and returns the answer.
   int Run();
   int Result() const { return result_; }
+  bool IsRunning() const { return loop_ != nullptr; }
 
  protected:
   void CloseImageClicked() override;

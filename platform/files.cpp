@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <vector>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -187,10 +188,35 @@ bool CreateDirectories(std::string_view path) {
   return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace detail {
+
+bool IsRootOrDotElement(std::string_view host) {
+  std::vector<std::string_view> elements;
+  std::string_view last;
+  for (size_t pos = 0; pos <= host.size();) {
+    size_t end = host.find('/', pos);
+    if (end == std::string_view::npos) end = host.size();
+    const std::string_view element = host.substr(pos, end - pos);
+    pos = end + 1;
+    if (element.empty()) continue;
+    last = element;
+    if (element == ".") continue;
+    if (element == "..") {
+      if (!elements.empty()) elements.pop_back();
+      continue;
+    }
+    elements.push_back(element);
+  }
+  return elements.empty() || last == "." || last == "..";
+}
+
+}  // namespace detail
+
 bool RemoveTree(std::string_view path) {
   std::string host = detail::HostOf(path);
   while (host.size() > 1 && host.back() == '/') host.pop_back();
   if (host.empty() || host == "/") return false;
+  if (host.front() == '/' && detail::IsRootOrDotElement(host)) return false;
   struct stat st;
   if (lstat(host.c_str(), &st) != 0) return false;
   return RemoveHostTree(host);
@@ -467,6 +493,10 @@ std::unique_ptr<ReplacementFile> ReplacementFile::Create(std::string_view path) 
   replacement->host_ = host;
   replacement->temporary_ = folder + name;
   return replacement;
+}
+
+bool ReplacementFile::SetPermissions(uint32_t mode) {
+  return file_ && fchmod(file_->fd_, mode_t(mode & 07777)) == 0;
 }
 
 bool ReplacementFile::Commit(bool replace) {

@@ -11,6 +11,10 @@ namespace platform::detail {
 
 // Host path of a drive-form (or host-form) path; empty when no drive maps it.
 std::string HostOf(std::string_view path);
+// True when a host path names the root folder once "." and ".." elements
+// are resolved by their text, or ends in such an element ("/a/..", "/b/."):
+// paths a tree removal must never be given.
+bool IsRootOrDotElement(std::string_view host);
 // Day-count date-time of a host time stamp, in local time.
 double ToDayCount(const timespec& time);
 // True when the armed test failure is due for this operation (see

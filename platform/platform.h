@@ -201,6 +201,9 @@ class ReplacementFile {
   // separator.
   static std::unique_ptr<ReplacementFile> Create(std::string_view path);
   File& file() { return *file_; }
+  // Gives the new file these permission bits (those of the file it
+  // replaces, say) before it takes the path.
+  bool SetPermissions(uint32_t mode);
   // Closes the file and renames it over the path (an existing file there is
   // flushed to the device first, so a crash cannot leave neither version).
   // Without replace the rename fails when a file has appeared at the path
@@ -271,10 +274,12 @@ void ReturnLargeBuffersToSystem();
 std::optional<std::string> EnvironmentValue(std::string_view name);
 // Starts a program without waiting for it; false when it cannot be started.
 bool StartProgram(std::string_view path, std::string_view parameters);
-// Sets the scheduling priority of the whole process from a level 0 (lowest)
-// to 5 (highest) through its nice value (19, 10, 0, -5, -10, -20).  Never a
-// real-time class: a busy program must not starve the machine.  Raising the
-// priority needs the privilege to; false when the system refused.
+// Sets the scheduling priority of every thread of the process from a level
+// 0 (lowest) to 5 (highest) through its nice value (19, 10, 0, -5, -10,
+// -20); threads started later inherit it.  Never a real-time class: a busy
+// program must not starve the machine.  Where the process may not raise its
+// priority that far, it takes the highest it may.  False when nothing could
+// be set.
 bool SetProcessPriorityLevel(unsigned level);
 // Opens a file in the user's text editor: the application the desktop
 // registers for plain text, started with the file as its one argument (no

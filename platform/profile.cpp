@@ -1,10 +1,12 @@
 // INI files read by the usual Windows profile rules: case-insensitive sections
 // and keys, trimmed values, values cut at 2047 characters.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -148,10 +150,22 @@ namespace platform {
 bool WriteProfileStrings(std::string_view path, std::string_view section,
                          const std::vector<std::pair<std::string, std::string>>& values) {
   std::string content;
-  const std::string host = detail::HostOf(path);
+  std::string host = detail::HostOf(path);
   if (host.empty()) return false;
-  const bool existed = access(host.c_str(), F_OK) == 0;
+  // A link is followed: its target is the file that gets the keys.
+  if (char* resolved = realpath(host.c_str(), nullptr)) {
+    host = resolved;
+    free(resolved);
+  }
+  struct stat before;
+  const bool existed = stat(host.c_str(), &before) == 0;
   if (existed && !ReadWholeHostFile(host, content)) return false;
+  // A byte-order mark stays in front of the first line.
+  std::string mark;
+  if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    mark = content.substr(0, 3);
+    content.erase(0, 3);
+  }
 
   // Split into lines (their ends dropped); the file is written back with the
   // line end it used, CR LF for a new file.
@@ -203,10 +217,12 @@ bool WriteProfileStrings(std::string_view path, std::string_view section,
     if (!updated) lines.insert(lines.begin() + std::ptrdiff_t(insertAt), key + "=" + value);
   }
 
-  std::string output;
+  std::string output = mark;
   for (const std::string& line : lines) output += line + (crlf ? "\r\n" : "\n");
-  auto file = ReplacementFile::Create(path);
+  auto file = ReplacementFile::Create(host);
   if (!file) return false;
+  // The file keeps its permissions (it may hold a password).
+  if (existed && !file->SetPermissions(before.st_mode)) return false;
   if (file->file().Write(output.data(), output.size()) != output.size()) return false;
   return file->Commit(true);
 }

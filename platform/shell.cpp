@@ -1,6 +1,9 @@
 // Desktop services of the graphical program: process priority and the user's
 // text editor.
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,7 +25,26 @@ namespace platform {
 bool SetProcessPriorityLevel(unsigned level) {
   static constexpr int kNice[6] = {19, 10, 0, -5, -10, -20};
   if (level > 5) return false;
-  return setpriority(PRIO_PROCESS, 0, kNice[level]) == 0;
+  // Every thread has a nice value of its own: each one is set.
+  std::vector<pid_t> threads;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(tasks))
+      if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9') threads.push_back(pid_t(std::atoi(entry->d_name)));
+    closedir(tasks);
+  }
+  if (threads.empty()) threads.push_back(0);
+  bool anySet = false;
+  for (const pid_t thread : threads) {
+    // Without the privilege to go as high as asked, the highest allowed.
+    for (int nice = kNice[level]; nice <= 19; ++nice) {
+      if (setpriority(PRIO_PROCESS, id_t(thread), nice) == 0) {
+        anySet = true;
+        break;
+      }
+      if (errno != EACCES && errno != EPERM) break;
+    }
+  }
+  return anySet;
 }
 
 namespace {
@@ -48,9 +70,22 @@ std::optional<std::string> OutputOf(const std::vector<std::string>& command) {
     close(pipeEnds[0]);
     return std::nullopt;
   }
+  // A helper that leaves something holding the pipe open must not keep the
+  // window waiting: five seconds at most.
   std::string output;
   char buffer[4096];
+  int waited = 0;
   for (;;) {
+    pollfd p{pipeEnds[0], POLLIN, 0};
+    const int ready = poll(&p, 1, 100);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      if ((waited += 100) >= 5000) {
+        kill(child, SIGKILL);
+        break;
+      }
+      continue;
+    }
     const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;

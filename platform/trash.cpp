@@ -135,6 +135,9 @@ bool MoveToTrash(std::string_view path) {
     item = std::string(cwd) + (cwd[1] ? "/" : "") + item;
     free(cwd);
   }
+  // Never the root, whatever "." and ".." elements spell it (nor a path
+  // ending in one): the fallback below would remove it for good.
+  if (detail::IsRootOrDotElement(item)) return false;
   struct stat st;
   if (lstat(item.c_str(), &st) != 0) return false;
 

@@ -276,20 +276,57 @@ class BrowserTest : public QObject {
     Harness h;
     h.drive.WriteFile("data/photos/p.jpg", "p");
     h.drive.WriteFile("dataphotos/keep.txt", "k");
+    h.drive.WriteFile("trash-home/.keep", "");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(h.drive.host() + "/trash-home"));
     QCOMPARE(h.Start({}), -1);
     TFormMain* main = h.Main();
     TypePath(main, "C:\\data");
     QCOMPARE(main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->currentText(), QString("C:\\data"));
     Select(main, "photos");
-    messagetest::QueueAnswer(umrNo);
+    messagetest::QueueAnswer(umrYes);
     main->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text,
              QString("Are you sure want to remove the folder \"C:\\data\\photos\" and all its contents?"));
+    QVERIFY(!h.drive.Exists("data/photos"));
     QVERIFY(h.drive.Exists("dataphotos/keep.txt"));
 
     // A host path typed into the box lists the same folder.
     TypePath(main, QString::fromStdString(h.drive.host() + "/data/"));
     QCOMPARE(main->Listing().CurrentPath, std::string("C:\\data\\"));
+    qunsetenv("XDG_DATA_HOME");
+  }
+
+  void namesThatWouldAddressAnotherPathAreNotOffered() {
+    Harness h;
+    h.drive.WriteFile("a/victim.txt", "keep me");
+    h.drive.WriteFile("a/share/..\\victim.txt", "planted");
+    h.drive.MakeDir("a/share/..\\..\\..\\..\\..\\..\\..\\..");
+    h.drive.WriteFile("a/share/ok.txt", "ok");
+    QCOMPARE(h.Start({}), -1);
+    TFormMain* main = h.Main();
+    TypePath(main, "C:\\a\\share\\");
+    QCOMPARE(FolderGrid(main)->rowCount(), 2);  // ".." and ok.txt
+    QCOMPARE(RowNamed(main, "..\\victim.txt"), -1);
+    SelectRows(main, 0, 1);
+    messagetest::QueueAnswer(umrYes);
+    main->DeleteSelection();
+    QVERIFY(!h.drive.Exists("a/share/ok.txt"));
+    QCOMPARE(h.drive.ReadFile("a/victim.txt"), std::string("keep me"));
+
+    // A file that cannot be deleted says so; the others still go.
+    h.drive.WriteFile("b/locked.txt", "l");
+    h.drive.WriteFile("b/free.txt", "f");
+    platform::SetFileAttributes("C:\\b\\locked.txt", platform::kAttrReadOnly);
+    TypePath(main, "C:\\b\\");
+    SelectRows(main, RowNamed(main, "free.txt"), RowNamed(main, "locked.txt"));
+    messagetest::QueueAnswer(umrYes);
+    messagetest::QueueAnswer(umrClosed);
+    main->DeleteSelection();
+    QCOMPARE(messagetest::Log().back().text, QString("Unable to delete \"C:\\b\\locked.txt\"."));
+    QCOMPARE(messagetest::Log().back().kind, int(umkError));
+    QVERIFY(!h.drive.Exists("b/free.txt"));
+    QVERIFY(h.drive.Exists("b/locked.txt"));
+    QCOMPARE(RowNamed(main, "free.txt"), -1);
   }
 };
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/platform.h"
@@ -114,6 +116,18 @@ TEST(PlatformProfile, WriterUpdatesKeysInPlaceAndKeepsTheRest) {
   const auto read = platform::ProfileFile::Load("C:\\lf.ini");
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->ReadInteger("Windows", "A", 0), 1);
+
+  // A byte-order mark, the file's permissions and a link are kept.
+  drive.WriteFile("bom.ini", "\xEF\xBB\xBF[Windows]\r\nA=0\r\n");
+  chmod((drive.host() + "/bom.ini").c_str(), 0600);
+  ASSERT_EQ(symlink((drive.host() + "/bom.ini").c_str(), (drive.host() + "/link.ini").c_str()), 0);
+  ASSERT_TRUE(platform::WriteProfileStrings("C:\\link.ini", "Windows", {{"A", "2"}}));
+  EXPECT_EQ(drive.ReadFile("bom.ini"), "\xEF\xBB\xBF[Windows]\r\nA=2\r\n");
+  struct stat st;
+  ASSERT_EQ(lstat((drive.host() + "/bom.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(lstat((drive.host() + "/link.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 
   // A folder that cannot take the file: false, nothing written.
   EXPECT_FALSE(platform::WriteProfileStrings("C:\\missing\\x.ini", "Windows", {{"A", "1"}}));

@@ -1,6 +1,7 @@
 // Moving items to the trash (freedesktop.org layout) in a temporary home.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -49,6 +50,21 @@ TEST(PlatformTrash, MovesItemsIntoTheHomeTrash) {
   EXPECT_TRUE(drive.Exists("home/data/Trash/files/My Folder/a.txt"));
 
   EXPECT_FALSE(platform::MoveToTrash("C:\\Data\\missing"));
+}
+
+TEST(PlatformTrash, NeverTheRootWhateverTheSpelling) {
+  testsupport::TempDrive drive;
+  // No trash to move to: the fallback would remove for good.
+  EnvScope home("HOME", "relative");
+  EnvScope data("XDG_DATA_HOME", "relative");
+  drive.WriteFile("a/b/keep.txt", "k");
+  std::string up = drive.host() + "/a/b";
+  for (size_t depth = std::count(drive.host().begin(), drive.host().end(), '/') + 2; depth > 0; --depth) up += "/..";
+  for (const std::string& path : {up, up + "/", drive.host() + "/a/b/..", drive.host() + "/a/.", std::string("/")}) {
+    EXPECT_FALSE(platform::MoveToTrash(path)) << path;
+    EXPECT_FALSE(platform::RemoveTree(path)) << path;
+  }
+  EXPECT_EQ(drive.ReadFile("a/b/keep.txt"), "k");
 }
 
 }  // namespace
