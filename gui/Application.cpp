@@ -16,10 +16,21 @@
 #include "gui/FormArchiveExtractPage1.h"
 #include "gui/FormArchiveInformationPage0.h"
 #include "gui/FormArchiveSetPasswordPage0.h"
+#include "gui/FormApplicationAbout.h"
+#include "gui/FormApplicationSettingsPage0.h"
 #include "gui/FormWizardConvert.h"
+#include "gui/FormWizardPage0.h"
+#include "gui/KeyTable.h"
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWindow>
 #include "gui/FormApplicationInitialization.h"
 #include "gui/FormDebugWindowPage0.h"
 #include "gui/FormMain.h"
+#include "gui/GUIFolderTreeFramework.h"
 #include "gui/UserMessageGeneric.h"
 #include "platform/platform.h"
 #include "settings/options.h"
@@ -85,12 +96,15 @@ void GuiApplication::CreateWindows() {
   main_ = std::make_unique<TFormMain>();
   message_ = std::make_unique<TForm_UserMessageGeneric>();
   SetUserMessageWindow(message_.get());
+  wizard_ = std::make_unique<TFormWizardPage0>();
   passwordPage_ = std::make_unique<TFormArchiveSetPasswordPage0>();
+  settingsPage_ = std::make_unique<TFormApplicationSettingsPage0>();
   createPage0_ = std::make_unique<TFormArchiveCreatePage0>();
   createPage1_ = std::make_unique<TFormArchiveCreatePage1>();
   extractPage0_ = std::make_unique<TFormArchiveExtractPage0>();
   extractPage1_ = std::make_unique<TFormArchiveExtractPage1>();
   informationPage_ = std::make_unique<TFormArchiveInformationPage0>();
+  about_ = std::make_unique<TFormApplicationAbout>();
   toSFX_ = std::make_unique<TFormWizardConvertDefaultArchiveToSFXArchivePage0>();
   toDefault_ = std::make_unique<TFormWizardConvertSFXArchiveToDefaultArchivePage0>();
   debug_ = std::make_unique<TForm_Zorbex_DebugWindow>(main_.get());
@@ -106,7 +120,144 @@ void GuiApplication::CreateWindows() {
   windows.toDefault = toDefault_.get();
   operations_ = std::make_unique<TArchiveOperations>(windows);
   main_->SetOperations(operations_.get());
+  for (TDialogPage* page : std::initializer_list<TDialogPage*>{wizard_.get(), settingsPage_.get(), about_.get()})
+    page->SetOwner(main_.get());
+  settingsPage_->SetSources(main_.get(), createPage0_.get(), extractPage0_.get());
+  wizard_->SetActions([this] { operations_->StartCreateArchive(osSelection); },
+                      [this] { operations_->StartExtractArchive(osSelection); });
+  main_->CommandBar()->SetCommandHandler([this](Command command) { RunCommand(command); });
+  main_->SetDropHandler([this](const std::vector<std::string>& paths) { HandleDrop(paths); });
+  // Every key press of the main window comes here first, once.
+  main_->winId();
+  keyPreview_ = std::make_unique<KeyPreview>([this](QKeyEvent* key) { return HandleKey(key->key(), key->modifiers()); });
+  main_->windowHandle()->installEventFilter(keyPreview_.get());
   QCoreApplication::processEvents();
+}
+
+int GuiApplication::PrioritySliderPosition() const { return settingsPage_->Priority()->value(); }
+
+void GuiApplication::RunCommand(Command command) {
+  TArchiveOperations& ops = *operations_;
+  switch (command) {
+    case Command::FilePage:
+      main_->CommandBar()->ShowCommandPage(cpFile);
+      break;
+    case Command::HomePage:
+      main_->CommandBar()->ShowCommandPage(cpHome);
+      break;
+    case Command::OptionsPage:
+      main_->CommandBar()->ShowCommandPage(cpOptions);
+      break;
+    case Command::HelpPage:
+      main_->CommandBar()->ShowCommandPage(cpHelp);
+      break;
+    case Command::Exit:
+      main_->ExitApplication();
+      break;
+    case Command::Protect:
+      ops.OpenSetPassword();
+      break;
+    case Command::Create:
+      ops.StartCreateArchive(osSelection);
+      break;
+    case Command::Extract:
+      ops.StartExtractArchive(osSelection);
+      break;
+    case Command::Information:
+      ops.ShowArchiveInformation();
+      break;
+    case Command::Test:
+      ops.TestArchive(osSelection);
+      break;
+    case Command::View:
+      main_->ViewSelection();
+      break;
+    case Command::Delete:
+      main_->DeleteSelection();
+      break;
+    case Command::Wizard:
+      wizard_->Open();
+      break;
+    case Command::Repair:
+      ops.RepairArchive(osSelection);
+      break;
+    case Command::ConvertToSFX:
+      ops.StartConvertToSFX(osSelection);
+      break;
+    case Command::ConvertToDefault:
+      ops.StartConvertToDefault(osSelection);
+      break;
+    case Command::Settings:
+      settingsPage_->Open();
+      break;
+    case Command::Help:
+      main_->OpenHelpFile();
+      break;
+    case Command::HomePageAddress:
+      main_->OpenHomePage();
+      break;
+    case Command::About:
+      about_->Open();
+      break;
+    case Command::KeyTips:
+      main_->CommandBar()->ShowKeyTips();
+      break;
+    case Command::None:
+      break;
+  }
+}
+
+namespace {
+
+// Keys typed into a text field belong to it.
+bool FocusInEditableText() {
+  QWidget* focus = QApplication::focusWidget();
+  if (const auto* edit = qobject_cast<QLineEdit*>(focus)) return !edit->isReadOnly();
+  if (const auto* text = qobject_cast<QTextEdit*>(focus)) return !text->isReadOnly();
+  if (const auto* plain = qobject_cast<QPlainTextEdit*>(focus)) return !plain->isReadOnly();
+  return false;
+}
+
+}  // namespace
+
+bool GuiApplication::HandleKey(int qtKey, Qt::KeyboardModifiers modifiers) {
+  const Command command = MatchKeyTable(VirtualKeyOf(qtKey, modifiers), modifiers);
+  if (command == Command::None) return false;
+  // Delete in the path box edits the text; it never deletes files.
+  if (command == Command::Delete && FocusInEditableText()) return false;
+  RunCommand(command);
+  return command != Command::KeyTips;
+}
+
+void GuiApplication::HandleDrop(const std::vector<std::string>& paths) {
+  std::string joined;
+  for (const std::string& path : paths) joined += path + ";";
+  if (paths.size() == 1) {
+    const std::string& path = paths.front();
+    const std::string extension = LowerExtension(path);
+    if (platform::FileExists(path)) {
+      if (extension == ".vyk") {
+        operations_->StartExtractArchive(osArguments, path, path.substr(0, path.size() - extension.size()));
+      } else {
+        const std::string stem = extension.empty() ? path : path.substr(0, path.size() - extension.size());
+        operations_->StartCreateArchive(osArguments, joined, stem + ".vyk");
+      }
+    } else if (platform::DirectoryExists(path)) {
+      if (path.size() == 3)
+        operations_->StartCreateArchive(osArguments, joined, path + path.substr(0, 1) + "_drive.vyk");
+      else
+        operations_->StartCreateArchive(osArguments, joined, path + ".vyk");
+    }
+    return;
+  }
+  for (const std::string& path : paths)
+    if (LowerExtension(path) == ".vyk") {
+      ShowUserMessage("To extract more *.VYK files selected from outside this application please drag & drop them "
+                      "separately.",
+                      kCaptionInformation, umkInformation, umbClose);
+      return;
+    }
+  operations_->StartCreateArchive(osArguments, joined, "multipleobjects.vyk");
 }
 
 void GuiApplication::ApplyPriority() {
@@ -217,6 +368,8 @@ int GuiApplication::StartUp() {
     return 1;
   }
   ApplyPriority();
+  if (prioritySlider_ >= 0 && prioritySlider_ <= 5) settingsPage_->SetSliderPosition(prioritySlider_);
+  settingsPage_->RunMaximized()->setChecked(settings::Options.RunApplicationAsMaximized);
   ApplyGeometry();
   QThread::yieldCurrentThread();
   startUpScreen_->hide();

@@ -5,6 +5,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <Qt>
 
 namespace gui {
 
@@ -21,6 +24,11 @@ class TFormArchiveInformationPage0;
 class TFormWizardConvertDefaultArchiveToSFXArchivePage0;
 class TFormWizardConvertSFXArchiveToDefaultArchivePage0;
 class TArchiveOperations;
+class TFormWizardPage0;
+class TFormApplicationSettingsPage0;
+class TFormApplicationAbout;
+class KeyPreview;
+enum class Command;
 
 // True for the Windows versions the design requires (7, i.e. 6.1, or later);
 // kept as the rule a Windows build would apply.
@@ -52,9 +60,19 @@ class GuiApplication {
   TFormWizardConvertDefaultArchiveToSFXArchivePage0* ConvertToSFXWizard() const { return toSFX_.get(); }
   TFormWizardConvertSFXArchiveToDefaultArchivePage0* ConvertToDefaultWizard() const { return toDefault_.get(); }
   TArchiveOperations* Operations() const { return operations_.get(); }
+  TFormWizardPage0* WizardPage() const { return wizard_.get(); }
+  TFormApplicationSettingsPage0* SettingsPage() const { return settingsPage_.get(); }
+  TFormApplicationAbout* AboutPage() const { return about_.get(); }
+
+  // Runs what a key or a command bar item asks for.
+  void RunCommand(Command command);
+  // The main window's key handler; true when the key was used.
+  bool HandleKey(int qtKey, Qt::KeyboardModifiers modifiers);
+  // Files and folders dropped on the main window (drive-form paths).
+  void HandleDrop(const std::vector<std::string>& paths);
   // The settings slider's position as start-up set it (0 "Realtime" to 5
   // "Low"); -1 when the configured level changed nothing.
-  int PrioritySliderPosition() const { return prioritySlider_; }
+  int PrioritySliderPosition() const;
 
   // Each command flag that is set runs its command, in the table's order;
   // a command that fails shows its message and the next still runs.
@@ -70,16 +88,20 @@ class GuiApplication {
   std::unique_ptr<TFormZorbexApplicationInitialization> startUpScreen_;
   std::unique_ptr<TFormMain> main_;
   std::unique_ptr<TForm_UserMessageGeneric> message_;
+  std::unique_ptr<TFormWizardPage0> wizard_;
   std::unique_ptr<TFormArchiveSetPasswordPage0> passwordPage_;
+  std::unique_ptr<TFormApplicationSettingsPage0> settingsPage_;
   std::unique_ptr<TFormArchiveCreatePage0> createPage0_;
   std::unique_ptr<TFormArchiveCreatePage1> createPage1_;
   std::unique_ptr<TFormArchiveExtractPage0> extractPage0_;
   std::unique_ptr<TFormArchiveExtractPage1> extractPage1_;
   std::unique_ptr<TFormArchiveInformationPage0> informationPage_;
+  std::unique_ptr<TFormApplicationAbout> about_;
   std::unique_ptr<TFormWizardConvertDefaultArchiveToSFXArchivePage0> toSFX_;
   std::unique_ptr<TFormWizardConvertSFXArchiveToDefaultArchivePage0> toDefault_;
   std::unique_ptr<TForm_Zorbex_DebugWindow> debug_;
   std::unique_ptr<TArchiveOperations> operations_;
+  std::unique_ptr<KeyPreview> keyPreview_;
   int prioritySlider_ = 5;
 };
 

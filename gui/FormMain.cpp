@@ -1,6 +1,10 @@
 #include "gui/FormMain.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -135,6 +139,10 @@ TFormMain::TFormMain()
   setMinimumSize(720, 580);
   setAcceptDrops(true);
   BuildFrame();
+  commandBarItems_ = new TCommandBar(this);
+  dropList_ = new QListWidget(this);
+  dropList_->setObjectName("ListBox_DragDropFilesExternal");
+  dropList_->hide();
   BuildBrowser();
   BuildPredictionPanel();
   factorLabel_->hide();
@@ -763,6 +771,7 @@ void TFormMain::showEvent(QShowEvent* event) {
   // task bar): height 509, which the minimum raises to 580.
   if (!event->spontaneous() && wasHidden_) {
     wasHidden_ = false;
+    commandBarItems_->ShowCommandPage(cpHome);
     setMinimumWidth(720);
     if (!isMaximized()) resize(width(), 509);
     setAcceptDrops(true);
@@ -774,8 +783,36 @@ void TFormMain::hideEvent(QHideEvent* event) {
   if (!event->spontaneous()) wasHidden_ = true;
 }
 
-void TFormMain::changeEvent(QEvent* event) {
-  FramedWindow::changeEvent(event);
+void TFormMain::changeEvent(QEvent* event) { FramedWindow::changeEvent(event); }
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
+  // Only files and folders of this computer.
+  if (event->mimeData()->hasUrls())
+    for (const QUrl& url : event->mimeData()->urls())
+      if (url.isLocalFile()) {
+        event->acceptProposedAction();
+        return;
+      }
+}
+
+void TFormMain::dropEvent(QDropEvent* event) {
+  if (!event->mimeData()->hasUrls()) return;
+  event->acceptProposedAction();
+  DropUrls(event->mimeData()->urls());
+}
+
+void TFormMain::DropUrls(const QList<QUrl>& urls) {
+  dropList_->clear();
+  std::vector<std::string> paths;
+  for (const QUrl& url : urls) {
+    if (!url.isLocalFile()) continue;
+    std::string path = platform::ToDrivePath(url.toLocalFile().toStdString());
+    // A folder dropped as "/data/" is the folder "C:\data".
+    if (path.size() > 3 && path.back() == '\\') path.pop_back();
+    dropList_->addItem(Q(path));
+    paths.push_back(path);
+  }
+  if (!paths.empty() && dropHandler_) dropHandler_(paths);
 }
 
 void TFormMain::SetPasswordIndicator(bool on) {

@@ -7,11 +7,16 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QTableWidget>
+#include <QUrl>
+#include <functional>
 #include <array>
 #include <string>
 
+#include "gui/CommandBar.h"
 #include "gui/Frame.h"
 #include "gui/GUIFolderTreeFramework.h"
+
+class QListWidget;
 
 namespace gui {
 
@@ -73,6 +78,13 @@ class TFormMain : public FramedWindow {
   // Shows a text in the information label at once (before synchronous work).
   void ShowInformation(const QString& text);
 
+  TCommandBar* CommandBar() const { return commandBarItems_; }
+  // What a drop of local files and folders (drive-form paths) starts.
+  void SetDropHandler(std::function<void(const std::vector<std::string>&)> handler) {
+    dropHandler_ = std::move(handler);
+  }
+  // A drop of these URLs, as the window's drop event hands them over.
+  void DropUrls(const QList<QUrl>& urls);
   void SetOperations(class TArchiveOperations* operations) { operations_ = operations; }
   class TArchiveOperations* Operations() const { return operations_; }
 
@@ -88,6 +100,8 @@ class TFormMain : public FramedWindow {
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildFrame();
@@ -115,6 +129,9 @@ class TFormMain : public FramedWindow {
   QLabel* resizeMark_;
   QLabel* passwordIndicator_;
   bool closingForGood_ = false;
+  TCommandBar* commandBarItems_ = nullptr;
+  QListWidget* dropList_ = nullptr;
+  std::function<void(const std::vector<std::string>&)> dropHandler_;
   class TArchiveOperations* operations_ = nullptr;
   bool wasHidden_ = true;
 

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 #include "gui/Widgets.h"
 
@@ -242,6 +243,149 @@ QPixmap DrawPicture(Picture picture) {
       p.drawRoundedRect(QRectF(40, 62, 16, 12), 3, 3);
       break;
     }
+  }
+  return pixmap;
+}
+
+QPixmap DrawCommandPicture(const QString& name) {
+  const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+  QPixmap pixmap(QSize(32, 32) * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor blue(0x3F, 0x72, 0xCB), dark(0x48, 0x4A, 0x4C), amber(0xE8, 0xBB, 0x46), red(0xEA, 0x68, 0x48),
+      green(0x4B, 0xB8, 0x3B), paper(0xFF, 0xDA, 0x7A);
+  auto box = [&](QColor fill) {
+    p.setPen(QPen(fill.darker(140), 1.2));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(4, 10, 22, 18), 2, 2);
+    p.setBrush(fill.darker(115));
+    p.drawRect(QRectF(4, 10, 22, 5));
+  };
+  auto arrow = [&](QPointF from, QPointF to, QColor colour) {
+    p.setPen(QPen(colour, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(from, to);
+    const QPointF d = (to - from) / std::hypot((to - from).x(), (to - from).y());
+    const QPointF n(-d.y(), d.x());
+    p.drawLine(to, to - d * 5 + n * 4);
+    p.drawLine(to, to - d * 5 - n * 4);
+  };
+  auto circleText = [&](QColor fill, const QString& text) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(3, 3, 26, 26));
+    QFont f = p.font();
+    f.setPixelSize(18);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(3, 3, 26, 26), Qt::AlignCenter, text);
+  };
+  if (name == "Create") {
+    box(paper);
+    arrow(QPointF(26, 2), QPointF(18, 12), green);
+  } else if (name == "Extract") {
+    box(paper);
+    arrow(QPointF(16, 12), QPointF(27, 2), blue);
+  } else if (name == "Protect") {
+    p.setPen(QPen(dark, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(9, 3, 14, 16), 0, 180 * 16);
+    p.drawLine(QPointF(9, 11), QPointF(9, 15));
+    p.drawLine(QPointF(23, 11), QPointF(23, 15));
+    p.setPen(Qt::NoPen);
+    p.setBrush(amber);
+    p.drawRoundedRect(QRectF(5, 14, 22, 15), 2, 2);
+    p.setBrush(dark);
+    p.drawEllipse(QRectF(14, 18, 4, 5));
+  } else if (name == "Info" || name == "About") {
+    circleText(blue, "i");
+  } else if (name == "Help") {
+    circleText(blue, "?");
+  } else if (name == "Find") {
+    p.setPen(QPen(dark, 3));
+    p.setBrush(QColor(0xE8, 0xF1, 0xFB));
+    p.drawEllipse(QRectF(4, 4, 17, 17));
+    p.setPen(QPen(dark, 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(19, 19), QPointF(28, 28));
+  } else if (name == "Test") {
+    box(paper);
+    p.setPen(QPen(green, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(11, 19), QPointF(15, 24), QPointF(28, 5)}));
+  } else if (name == "View") {
+    p.setPen(QPen(dark, 2));
+    p.setBrush(Qt::white);
+    QPainterPath eye;
+    eye.moveTo(2, 16);
+    eye.quadTo(16, 2, 30, 16);
+    eye.quadTo(16, 30, 2, 16);
+    p.drawPath(eye);
+    p.setBrush(blue);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(11, 11, 10, 10));
+  } else if (name == "Delete") {
+    p.setPen(QPen(red, 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(8, 8), QPointF(24, 24));
+    p.drawLine(QPointF(8, 24), QPointF(24, 8));
+  } else if (name == "Wizard") {
+    p.setPen(QPen(dark, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(5, 28), QPointF(20, 13));
+    p.setPen(Qt::NoPen);
+    p.setBrush(amber);
+    QPainterPath star;
+    const QPointF c(23, 9);
+    for (int i = 0; i < 10; ++i) {
+      const double a = -M_PI / 2 + i * M_PI / 5, r = i % 2 ? 3 : 7.5;
+      const QPointF pt = c + QPointF(std::cos(a) * r, std::sin(a) * r);
+      if (i == 0) star.moveTo(pt);
+      else star.lineTo(pt);
+    }
+    star.closeSubpath();
+    p.drawPath(star);
+  } else if (name == "Repair") {
+    p.setPen(QPen(dark, 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(7, 25), QPointF(19, 13));
+    p.setPen(QPen(dark, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(15, 3, 14, 14), 200 * 16, 250 * 16);
+  } else if (name == "ConvertToSFX") {
+    p.setPen(QPen(dark, 1.2));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(8, 8, 22, 20));
+    p.fillRect(QRectF(8.5, 8.5, 21, 5), blue);
+    arrow(QPointF(2, 20), QPointF(14, 20), green);
+  } else if (name == "ConvertToDefault") {
+    box(paper);
+    arrow(QPointF(30, 5), QPointF(18, 5), green);
+  } else if (name == "Debug") {
+    circleText(dark, "D");
+  } else if (name == "Exit") {
+    p.setPen(QPen(dark, 2));
+    p.setBrush(QColor(0xE6, 0xE6, 0xE6));
+    p.drawRect(QRectF(5, 3, 14, 26));
+    arrow(QPointF(12, 16), QPointF(29, 16), red);
+  } else if (name == "Settings") {
+    p.setPen(Qt::NoPen);
+    p.setBrush(dark);
+    for (int i = 0; i < 8; ++i) {
+      p.save();
+      p.translate(16, 16);
+      p.rotate(i * 45);
+      p.drawRect(QRectF(-3, -14, 6, 8));
+      p.restore();
+    }
+    p.drawEllipse(QRectF(6, 6, 20, 20));
+    p.setBrush(QColor(0xF3, 0xF3, 0xF3));
+    p.drawEllipse(QRectF(12, 12, 8, 8));
+  } else if (name == "Home") {
+    p.setPen(Qt::NoPen);
+    p.setBrush(blue);
+    p.drawPolygon(QPolygonF({QPointF(16, 3), QPointF(30, 16), QPointF(2, 16)}));
+    p.setBrush(paper);
+    p.drawRect(QRectF(7, 15, 18, 14));
+    p.setBrush(dark);
+    p.drawRect(QRectF(14, 20, 5, 9));
   }
   return pixmap;
 }
