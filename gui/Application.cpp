@@ -23,6 +23,7 @@
 #include "gui/KeyTable.h"
 #include <QApplication>
 #include <QKeyEvent>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -213,6 +214,7 @@ namespace {
 bool FocusInEditableText() {
   QWidget* focus = QApplication::focusWidget();
   if (const auto* edit = qobject_cast<QLineEdit*>(focus)) return !edit->isReadOnly();
+  if (const auto* box = qobject_cast<QComboBox*>(focus)) return box->isEditable();
   if (const auto* text = qobject_cast<QTextEdit*>(focus)) return !text->isReadOnly();
   if (const auto* plain = qobject_cast<QPlainTextEdit*>(focus)) return !plain->isReadOnly();
   return false;
