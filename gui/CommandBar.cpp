@@ -84,7 +84,7 @@ void TCommandBar::BuildTabs() {
     tab->setAttribute(Qt::WA_Hover);
     tab->installEventFilter(this);
     tabs_.push_back(tab);
-    AddTip(tips[i], -1, true, 1 + 62 * i + 20, 1 + 62 * i + 26, 52);
+    AddTip(tips[i], -1, true, 1 + 62 * i + 23, 1 + 62 * i + 26, 59);
   }
 }
 

@@ -23,7 +23,7 @@ TFormApplicationSettingsPage0::TFormApplicationSettingsPage0()
     : TDialogPage("FormApplicationSettingsPage0", "Application settings", "Settings", QSize(458, 335), false) {
   setMinimumSize(458, 335);
   setMaximumSize(485, 335);
-  AddGroup(" General ", 12, 38, 434, 252);
+  AddGroup(" General ", 10, 38, 440, 252);
   AddGroup(" System priority ", 22, 60, 150, 220);
   priority_ = new QSlider(Qt::Vertical, this);
   priority_->setObjectName("TrackBar_ApplicationPriorityLevel");
@@ -37,12 +37,12 @@ TFormApplicationSettingsPage0::TFormApplicationSettingsPage0()
   priority_->setValue(5);
   const char* captions[6] = {"Realtime", "High", "Above normal", "Normal", "Below normal", "Low"};
   for (int i = 0; i < 6; ++i) AddLabel(captions[i], 72, 86 + i * 32);
-  AddGroup(" Miscellaneous ", 182, 60, 254, 56);
-  maximized_ = AddCheckBox("Run application as maximized", "CheckBox_SettingsDialog_RunMaximized", 192, 82, 236);
+  AddGroup(" Miscellaneous ", 182, 60, 262, 56);
+  maximized_ = AddCheckBox("Run application as maximized", "CheckBox_SettingsDialog_RunMaximized", 192, 82, 250);
   maximized_->setChecked(true);
-  AddGroup(" Compression prediction panel ", 182, 124, 254, 120);
-  panel_ = AddCheckBox(" Enable compression prediction panel", "CheckBox_SettingsDialog_EnablePredictionPanel", 192,
-                       146, 236);
+  AddGroup(" Compression prediction panel ", 182, 124, 262, 120);
+  panel_ = AddCheckBox(" Enable compression prediction panel", "CheckBox_SettingsDialog_EnablePredictionPanel", 190,
+                       146, 252);
   panel_->setChecked(true);
   QLabel* countLabel = AddLabel("Max. files lookup count", 192, 176);
   count_ = AddEdit("Edit_SettingsCompressionPredictionMaxFilesLookupCount", 192, 194, 100);

@@ -2,8 +2,9 @@
 # Saves pictures of the graphical program for a person to look at, under a
 # virtual X server: the main window on a fixture folder (at scale 1 and 2),
 # the archive view, a long error message, the create page filled from a
-# selection, the progress page held at file 3 of 10, the information dialog
-# and the default-to-SFX wizard.  Not part of the tests.
+# selection, the progress page held at file 3 of 10, the information dialog,
+# the default-to-SFX wizard, the Home page with its key tips, the File and
+# Help pages, the settings dialog and About.  Not part of the tests.
 # Output: build/screenshots/*.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,3 +45,7 @@ shoot create-page-x1 1 create "$fixture/show"
 shoot progress-page-x1 1 progress "$fixture/ten"
 shoot information-x1 1 information
 shoot convert-to-sfx-x1 1 tosfx "$fixture/show/notes.vyk"
+for page in tips file help settings about; do
+  shoot "$page-x1" 1 "$page"
+done
+shoot tips-x2 2 tips

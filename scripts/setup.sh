@@ -10,9 +10,11 @@ need=()
 # Debian 12's clang 14) build the reader's fuzz targets.
 # libdeflate (x86-64 and i386) is the block and segment codec.
 # Qt 6 Widgets and QtTest build the graphical program and its tests; xvfb
-# gives scripts/screenshots.sh a display.
+# gives scripts/screenshots.sh a display; the desktop tools check and
+# register the installed entries and file type.
 for p in cmake ninja-build g++ g++-multilib zlib1g-dev zlib1g-dev:i386 libdeflate-dev libdeflate-dev:i386 \
-         libgtest-dev tmux zip unzip time clang libclang-rt-14-dev qt6-base-dev xvfb xauth; do
+         libgtest-dev tmux zip unzip time clang libclang-rt-14-dev qt6-base-dev xvfb xauth \
+         desktop-file-utils shared-mime-info xdg-utils; do
   have "$p" || need+=("$p")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

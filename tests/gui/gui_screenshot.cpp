@@ -7,6 +7,9 @@
 //   gui_screenshot OUT.png progress FOLDER  the create progress page held at file 3 of FOLDER
 //   gui_screenshot OUT.png information      the information dialog of an archive at 75 %
 //   gui_screenshot OUT.png tosfx ARCHIVE    the default-to-SFX wizard for ARCHIVE
+//   gui_screenshot OUT.png tips|file|help|settings|about   the Home page with its key
+//                                           tips, the File and Help pages, the settings
+//                                           dialog, the About dialog
 //   gui_screenshot OUT.png cancel FOLDER    packs FOLDER: OUT-1 while it runs, OUT-2 after
 //                                           Cancel, OUT-3 with the result (a large folder)
 #include <QApplication>
@@ -25,6 +28,7 @@
 #include "gui/FormArchiveCreatePage0.h"
 #include "gui/FormArchiveCreatePage1.h"
 #include "gui/FormArchiveInformationPage0.h"
+#include "gui/KeyTable.h"
 #include "gui/FormMain.h"
 #include "gui/UserMessageGeneric.h"
 #include "platform/platform.h"
@@ -110,6 +114,15 @@ int main(int argc, char** argv) {
     for (int row = 0; row < grid->rowCount(); ++row)
       if (grid->item(row, 1)->text().toStdString() == target.substr(folderEnd + 1)) grid->selectRow(row);
     ops->StartConvertToSFX(gui::osSelection);
+    grabSoon(300);
+  } else if (scenario == "tips" || scenario == "file" || scenario == "help" || scenario == "settings" ||
+             scenario == "about") {
+    const gui::Command command = scenario == "tips"       ? gui::Command::KeyTips
+                                 : scenario == "file"     ? gui::Command::FilePage
+                                 : scenario == "help"     ? gui::Command::HelpPage
+                                 : scenario == "settings" ? gui::Command::Settings
+                                                          : gui::Command::About;
+    program.RunCommand(command);
     grabSoon(300);
   } else if (scenario == "cancel") {
     ops->StartCreateArchive(gui::osArguments, target, "C:\\tmp\\cancelled.vyk");

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the build for one user into a temporary home and checks what the
+# desktop will see: valid entries, the VYK type by name and by its mark,
+# ".vyk" files opening in ZRBX64, and programs that find their files.
+# Usage: install_test.sh BUILD_DIR
+set -euo pipefail
+build="$1"
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config"
+prefix="$home/.local"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+desktop-file-validate "$prefix/share/applications/zrbx64.desktop" "$prefix/share/applications/zrbx64-open-vyk.desktop" ||
+  fail "desktop entries do not validate"
+grep -q '^NoDisplay=true$' "$prefix/share/applications/zrbx64-open-vyk.desktop" || fail "opener shown in menus"
+grep -qx "Exec=\"$prefix/lib/zorbex/ZRBX64\" %f /l" "$prefix/share/applications/zrbx64-open-vyk.desktop" ||
+  fail "opener does not run the installed program"
+grep -q '^application/x-vyk:\*\.vyk$' <(cut -d: -f2- "$prefix/share/mime/globs2") || fail "no glob for *.vyk"
+grep -aq 'VYK!' "$prefix/share/mime/magic" || fail "no magic for VYK!"
+grep -q 'application/x-vyk=zrbx64-open-vyk.desktop' "$prefix/share/applications/mimeinfo.cache" ||
+  fail "desktop database does not list the opener"
+
+if command -v xdg-mime >/dev/null; then
+  xdg-mime default zrbx64-open-vyk.desktop application/x-vyk
+  [ "$(xdg-mime query default application/x-vyk)" = "zrbx64-open-vyk.desktop" ] || fail "xdg-mime default"
+fi
+
+# The installed programs find their configuration and module library beside
+# themselves, also when started through the links in bin/.
+for f in ZRBX64 ZRBX64c ZORBEX.INI ZRBXSFXM.DAT; do
+  [ -e "$prefix/lib/zorbex/$f" ] || fail "missing $f"
+done
+mkdir -p "$home/src" && echo hello >"$home/src/a.txt"
+"$prefix/bin/ZRBX64c" "$home/src" "$home/a.exe" /a /at=3 >"$home/out.txt" || { cat "$home/out.txt"; fail "console program"; }
+grep -q "INFORMATION: Archive file created." "$home/out.txt" || fail "no archive created"
+echo "desktop install: ok"
