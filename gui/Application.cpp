@@ -223,6 +223,9 @@ bool FocusInEditableText() {
 }  // namespace
 
 bool GuiApplication::HandleKey(int qtKey, Qt::KeyboardModifiers modifiers) {
+  // While a dialog has the main window disabled, its keys do nothing (not
+  // even Delete or Escape reaching it through the window).
+  if (!main_->isEnabled()) return true;
   const Command command = MatchKeyTable(VirtualKeyOf(qtKey, modifiers), modifiers);
   if (command == Command::None) return false;
   // Delete in the path box edits the text; it never deletes files.
@@ -272,9 +275,17 @@ void GuiApplication::ApplyPriority() {
 void GuiApplication::ApplyGeometry() {
   const settings::TZorbexCommandLineOptions& o = settings::Options;
   main_->resize(o.MainFormWidth, o.MainFormHeight);
-  if (o.MainFormPositionX != 0 || o.MainFormPositionY != 0) {
-    main_->move(o.MainFormPositionX, o.MainFormPositionY);
+  // The stored place is 16 bits: a window left of or above the primary
+  // screen was stored wrapped, and is read back signed.
+  const QPoint stored(int16_t(o.MainFormPositionX), int16_t(o.MainFormPositionY));
+  bool onScreen = false;
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen->availableGeometry().intersects(QRect(stored + QPoint(40, 10), QSize(120, 20)))) onScreen = true;
+  if ((o.MainFormPositionX != 0 || o.MainFormPositionY != 0) && onScreen) {
+    main_->move(stored);
   } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    // Centred, also when the stored place would put the title bar where no
+    // screen shows it.
     const QRect desktop = screen->availableGeometry();
     main_->move(desktop.center() - QPoint(main_->width() / 2, main_->height() / 2));
   }

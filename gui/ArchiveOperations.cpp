@@ -113,7 +113,7 @@ void TArchiveOperations::Wire() {
   });
   connect(create->Browse(), &QPushButton::clicked, this, [create] {
     const std::optional<std::string> file =
-        Desktop().PickFile(create, QString(), "Archive file (*.vyk *.exe *.VYK *.EXE)", false);
+        Desktop().PickFile(create, QString(), "Archive file (*.vyk *.exe *.VYK *.EXE)", false, false);
     if (!file) Warning("No destination file was selected. Leaving original entry.");
     else create->Archive()->setText(Q(*file));
   });
@@ -219,8 +219,9 @@ void TArchiveOperations::CreateNext() {
   progress->Begin();
   page->hide();
   const bool started = Runner().Start(job, GuiReporter::Operation::Creation, [this, progress](const OperationResult& r) {
+    // The options page was hidden at Next (and may have been opened again
+    // since, for the next archive): only the progress page closes.
     ShowResult(r);
-    windows_.createOptions->hide();
     progress->Close();
   });
   if (!started) {
@@ -282,7 +283,6 @@ void TArchiveOperations::ExtractNext() {
   const bool started =
       Runner().Start(job, GuiReporter::Operation::Extraction, [this, progress](const OperationResult& r) {
         ShowResult(r);
-        windows_.extractOptions->hide();
         progress->Close();
       });
   if (!started) {

@@ -209,11 +209,11 @@ void TCommandBar::BuildItems() {
   closeRegion(cpOptions, "Options", 11, 57, 57);
   closeRegion(cpHelp, "Help", 65, 149, 149);
   // The other pages' tips, at their places.
-  AddTip(" E ", cpFile, false, 15, 24 - 6, kTipTop);
-  AddTip(" G ", cpOptions, false, 15, 24 - 6, kTipTop);
-  AddTip(" L ", cpHelp, false, 15, 25 - 6, kTipTop);
-  AddTip(" Home ", cpHelp, false, 53, 60 - 6, kTipTop);
-  AddTip(" B ", cpHelp, false, 108, 118 - 6, kTipTop);
+  AddTip(" E ", cpFile, false, 15, 24, kTipTop);
+  AddTip(" G ", cpOptions, false, 15, 24, kTipTop);
+  AddTip(" L ", cpHelp, false, 15, 25, kTipTop);
+  AddTip(" Home ", cpHelp, false, 53, 60, kTipTop);
+  AddTip(" B ", cpHelp, false, 108, 118, kTipTop);
 }
 
 void TCommandBar::ShowCommandPage(TCommandPage page) {

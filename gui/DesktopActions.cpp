@@ -41,9 +41,10 @@ std::optional<std::string> DesktopActions::PickFolder(QWidget* parent) {
 }
 
 std::optional<std::string> DesktopActions::PickFile(QWidget* parent, const QString& title, const QString& filter,
-                                                    bool showHidden) {
+                                                    bool showHidden, bool mustExist) {
   QFileDialog dialog(parent, title, QDir::currentPath(), filter);
-  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (!mustExist) dialog.setDefaultSuffix("vyk");
   if (showHidden) {
     // The system's dialog cannot be asked to show hidden files.
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -32,8 +32,10 @@ class DesktopActions {
   // The folder picker and the open dialog; the choice in drive form, nullopt
   // when cancelled.
   virtual std::optional<std::string> PickFolder(QWidget* parent);
+  // mustExist false: a new name may be typed (".vyk" added when it has no
+  // extension).
   virtual std::optional<std::string> PickFile(QWidget* parent, const QString& title, const QString& filter,
-                                              bool showHidden);
+                                              bool showHidden, bool mustExist = true);
 };
 
 DesktopActions& Desktop();

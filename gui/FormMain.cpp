@@ -18,6 +18,7 @@
 #include "engine/reader.h"
 #include "engine/state.h"
 #include "engine/utilities.h"
+#include "gui/ArchiveOperations.h"
 #include "gui/DesktopActions.h"
 #include "gui/EngineGuard.h"
 #include "gui/EngineRunner.h"
@@ -487,7 +488,7 @@ void TFormMain::ShowArchiveContent(TOperationSource source, const std::string& g
   }
   EngineUse use;
   if (!use.Acquired()) {
-    ShowInformation("Another operation is running. Please wait until it ends.");
+    ShowInformation(kOperationRunningMessage);
     return;
   }
   ShowInformation("Loading data from file. Please Wait ...");

@@ -8,6 +8,26 @@ int VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers) {
   if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
     return (modifiers & Qt::KeypadModifier) ? 96 + (qtKey - Qt::Key_0) : 48 + (qtKey - Qt::Key_0);
   if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 65 + (qtKey - Qt::Key_A);
+  // The keypad's operators have codes of their own (the lower-case letters'
+  // character codes the table also names).
+  if (modifiers & Qt::KeypadModifier) {
+    switch (qtKey) {
+      case Qt::Key_Asterisk:
+        return 106;
+      case Qt::Key_Plus:
+        return 107;
+      case Qt::Key_Comma:
+        return 108;
+      case Qt::Key_Minus:
+        return 109;
+      case Qt::Key_Period:
+        return 110;
+      case Qt::Key_Slash:
+        return 111;
+      default:
+        break;
+    }
+  }
   if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return 112 + (qtKey - Qt::Key_F1);
   switch (qtKey) {
     case Qt::Key_Escape:

@@ -37,7 +37,8 @@ enum class Command {
   KeyTips,
 };
 
-// The key code of a key: letters 65-90, keypad digits 96-105, F1-F12
+// The key code of a key: letters 65-90, keypad digits 96-105 and operators
+// 106-111, F1-F12
 // 112-123, Escape 27, Delete 46, Home 36, Shift 16, Ctrl 17, Alt 18; 0 for
 // keys the table never names.
 int VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);

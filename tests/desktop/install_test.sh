@@ -35,4 +35,8 @@ done
 mkdir -p "$home/src" && echo hello >"$home/src/a.txt"
 "$prefix/bin/ZRBX64c" "$home/src" "$home/a.exe" /a /at=3 >"$home/out.txt" || { cat "$home/out.txt"; fail "console program"; }
 grep -q "INFORMATION: Archive file created." "$home/out.txt" || fail "no archive created"
+# Installing again keeps what the user saved in the configuration file.
+echo "ApplicationPriorityLevel=4" >>"$prefix/lib/zorbex/ZORBEX.INI"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+grep -q '^ApplicationPriorityLevel=4$' "$prefix/lib/zorbex/ZORBEX.INI" || fail "reinstall replaced the saved settings"
 echo "desktop install: ok"

@@ -88,6 +88,10 @@ class CommandBarTest : public QObject {
     QTest::newRow("Alt+B") << int(Qt::Key_B) << alt << QString("about");
     QTest::newRow("Alt+L") << int(Qt::Key_L) << alt << QString("help");
     QTest::newRow("Alt+R") << int(Qt::Key_R) << alt << QString("repair");
+    QTest::newRow("Alt+keypad / is Alt+O") << int(Qt::Key_Slash) << int(alt | Qt::KeypadModifier) << QString("page 2");
+    QTest::newRow("Alt+keypad * shows tips") << int(Qt::Key_Asterisk) << int(alt | Qt::KeypadModifier) << QString("page 1");
+    QTest::newRow("Alt+T tests") << int(Qt::Key_T) << alt << QString("test");
+    QTest::newRow("Escape exits") << int(Qt::Key_Escape) << 0 << QString("exit");
   }
   void keyTable() {
     QFETCH(int, key);
@@ -105,6 +109,7 @@ class CommandBarTest : public QObject {
     if (expect == "delete") messagetest::QueueAnswer(umrNo);
     if (expect == "repair") messagetest::QueueAnswer(umrClosed);
     if (expect == "help") messagetest::QueueAnswer(umrClosed);
+    if (expect == "test") messagetest::QueueAnswer(umrClosed);
     Press(main, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     if (expect.startsWith("page")) {
       QCOMPARE(int(main->CommandBar()->CurrentPage()), expect.mid(5).toInt());
@@ -128,10 +133,30 @@ class CommandBarTest : public QObject {
       QVERIFY(h.App().AboutPage()->isVisible());
     } else if (expect == "help") {
       QCOMPARE(LastMessage(), QString("Unable to find help file. (C:\\prog\\en-zrbx.chm)"));
+    } else if (expect == "test") {
+      QCOMPARE(LastMessage(), QString("Please select *.VYK archive file for this operation."));
     } else if (expect == "repair") {
       QCOMPARE(LastMessage(), QString("File format not supported."));
     }
     if (!expect.startsWith("page") && expect != "exit") QVERIFY(h.desktop.quits.empty());
+  }
+
+  void keysDoNothingWhileADialogIsOpen() {
+    Harness h;
+    h.drive.WriteFile("d/a.txt", "x");
+    QCOMPARE(h.Start({}), -1);
+    TFormMain* main = h.Main();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    TypePath(main, "C:\\d\\");
+    Select(main, "a.txt");
+    h.App().RunCommand(Command::Settings);
+    QVERIFY(!main->isEnabled());
+    for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Escape}) Press(main, key);
+    Press(main, Qt::Key_F, Qt::AltModifier);
+    QVERIFY(messagetest::Log().empty());
+    QVERIFY(h.desktop.quits.empty());
+    QCOMPARE(int(main->CommandBar()->CurrentPage()), int(cpHome));
+    QVERIFY(h.drive.Exists("d/a.txt"));
   }
 
   void keyTipsAndPages() {

@@ -9,7 +9,9 @@
 #include <QtTest>
 #include <atomic>
 #include <semaphore>
+#include <thread>
 
+#include "engine/conversion.h"
 #include "engine/creation.h"
 #include "engine/format.h"
 #include "engine/sfx_modules.h"
@@ -364,6 +366,56 @@ class OperationsTest : public QObject {
     QVERIFY(!h.drive.Exists("ten.vyk"));
   }
 
+  void endingTheProgramStopsTheOperationFirst() {
+    Harness h;
+    for (int i = 0; i < 10; ++i) h.drive.WriteFile("ten/f" + std::to_string(i) + ".txt", std::string(3000, 'z'));
+    QCOMPARE(h.Start({}), -1);
+    h.App().Operations()->StartCreateArchive(osArguments, "C:\\ten\\", "C:\\ten.vyk");
+    FileGate gate(3);
+    h.App().CreatePage0()->Next()->click();
+    QTRY_VERIFY(gate.reached.load());
+    // While the engine holds the archive open, the probes see plain files
+    // and the archive view refuses.
+    QVERIFY(Runner().Busy());
+    std::thread releaser([&gate] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      gate.release.release();
+    });
+    h.Main()->ExitApplication();
+    releaser.join();
+    QVERIFY(!Runner().Busy());
+    QCOMPARE(h.desktop.quits, std::vector<int>{0});
+    // The creation was aborted and removed its unfinished archive.
+    QVERIFY(!h.drive.Exists("ten.vyk"));
+    QVERIFY(!testsupport::HasTemporaryFile(h.drive.host()));
+  }
+
+  void browserStaysOutOfTheEngineWhileItIsBusy() {
+    Harness h;
+    h.drive.WriteFile("src/a.txt", "a");
+    QCOMPARE(guitest::MakeArchive("C:\\src\\", "C:\\b\\a.vyk"), 0);
+    QCOMPARE(engine::LoadSFXModules("C:\\prog\\ZRBXSFXM.DAT", engine::SFXModuleCollection), 0);
+    QCOMPARE(int(engine::ConvertDefaultArchiveToSFXArchive("C:\\b\\a.vyk", "C:\\b\\a.exe", engine::SFXModuleCollection, 0)), 0);
+    for (int i = 0; i < 5; ++i) h.drive.WriteFile("five/f" + std::to_string(i), "x");
+    QCOMPARE(h.Start({}), -1);
+    TFormMain* main = h.Main();
+    h.App().Operations()->StartCreateArchive(osArguments, "C:\\five\\", "C:\\five.vyk");
+    FileGate gate(2);
+    h.App().CreatePage0()->Next()->click();
+    QTRY_VERIFY(gate.reached.load());
+    TypePath(main, "C:\\b\\");
+    QTableWidget* grid = FolderGrid(main);
+    QCOMPARE(grid->item(RowNamed(main, "a.exe"), 0)->text(), QString("F"));
+    main->ShowArchiveContent(osArguments, "C:\\b\\a.vyk");
+    QVERIFY(!main->ArchiveViewShown());
+    QCOMPARE(main->findChild<QLabel*>("Label_Information")->text(), QString(kOperationRunningMessage));
+    messagetest::QueueAnswer(umrClosed);
+    gate.release.release();
+    QVERIFY(WaitForOperation());
+    main->BrowseFolder(BrowseRequest::Refresh);
+    QCOMPARE(grid->item(RowNamed(main, "a.exe"), 0)->text(), QString("X"));
+  }
+
   void protectedArchiveWithoutPassword() {
     Harness h;
     h.drive.WriteFile("src/a.txt", "secret text");
@@ -525,6 +577,19 @@ class OperationsTest : public QObject {
     QVERIFY(WaitForOperation());
     QCOMPARE(LastMessage(), QString("*.VYK archive file was converted successfuly to SFX archive."));
     QVERIFY(toSFX->isVisible());  // the wizard stays open
+    // The chosen module (the third) stands in front of the unchanged archive.
+    {
+      const std::string exe = h.drive.ReadFile("c/a.vyk.exe");
+      const auto& module = engine::SFXModuleCollection[2];
+      const size_t stub = module.ZorbexSFXModuleNormalDataSize;
+      QVERIFY(exe.size() > stub + 12);
+      QVERIFY(std::equal(module.ZorbexSFXModuleDataNormalState.begin(),
+                         module.ZorbexSFXModuleDataNormalState.begin() + stub, exe.begin(),
+                         [](uint8_t a, char b) { return a == uint8_t(b); }));
+      const testsupport::ParsedArchive sfx = testsupport::ParseArchiveFile(h.drive.host() + "/c/a.vyk.exe", stub + 12);
+      QVERIFY2(sfx.ok(), sfx.Report().c_str());
+      QCOMPARE(exe.substr(stub + 12), h.drive.ReadFile("c/a.vyk"));
+    }
     toSFX->Close();
 
     main->BrowseFolder(BrowseRequest::Refresh);

@@ -167,6 +167,17 @@ class StartUpTest : public QObject {
       h.Main()->show();
       QCOMPARE(h.Main()->height(), 580);
     }
+    {
+      // Stored 16-bit places are signed: a little left of the screen stays
+      // there; far outside every screen the window is centred instead.
+      Harness h;
+      QCOMPARE(h.Start({"/formposx=-30", "/formposy=5"}), -1);
+      QCOMPARE(h.Main()->pos(), QPoint(-30, 5));
+      Harness far;
+      QCOMPARE(far.Start({"/formposx=30000", "/formposy=5"}), -1);
+      const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+      QCOMPARE(far.Main()->x(), desktop.center().x() - far.Main()->width() / 2);
+    }
   }
 
   void exitWritesTheWindowPlaceAndTheClosePictureDoesNot() {
