@@ -407,23 +407,11 @@ void TArchiveOperations::ConvertToSFXNext() {
   const std::string destination = Drive(wizard->Destination()->text());
   const int position = wizard->ModulePosition();
   const uint8_t module = position < 0 || position > 254 ? 255 : uint8_t(position);
-  auto job = [=](engine::EngineReporter&) {
-    return OperationResult{engine::ConvertDefaultArchiveToSFXArchive(source, destination,
-                                                                     engine::SFXModuleCollection, module),
-                           std::string()};
-  };
-  wizard->SetRunning(true);
-  const bool started = Runner().Start(job, GuiReporter::Operation::Creation, [wizard](const OperationResult& r) {
-    wizard->SetRunning(false);
-    if (!r.message.empty()) Error(Q(r.message));
-    else if (r.code != 0)
-      Error(QString("Error occured while converting *.VYK archive file to SFX archive. (%1)").arg(r.code));
-    else Information("*.VYK archive file was converted successfuly to SFX archive.");
-  });
-  if (!started) {
-    wizard->SetRunning(false);
-    Information(kOperationRunningMessage);
-  }
+  RunConversion(
+      wizard,
+      [=] { return engine::ConvertDefaultArchiveToSFXArchive(source, destination, engine::SFXModuleCollection, module); },
+      "Error occured while converting *.VYK archive file to SFX archive. (%1)",
+      "*.VYK archive file was converted successfuly to SFX archive.");
 }
 
 void TArchiveOperations::StartConvertToDefault(TOperationSource, const std::string&) {
@@ -463,17 +451,24 @@ void TArchiveOperations::ConvertToDefaultNext() {
   TFormWizardConvertSFXArchiveToDefaultArchivePage0* wizard = windows_.toDefault;
   const std::string source = S(wizard->Source()->text());
   const std::string destination = Drive(wizard->Destination()->text());
-  auto job = [=](engine::EngineReporter&) {
-    return OperationResult{engine::ConvertSFXArchiveToDefaultArchive(source, destination), std::string()};
-  };
+  RunConversion(
+      wizard, [=] { return engine::ConvertSFXArchiveToDefaultArchive(source, destination); },
+      "ERROR: Error occured while converting *.VYK SFX file to *.VYK archive. (%1)",
+      "INFORMATION: *.VYK SFX archive file was converted successfuly to *.VYK archive.");
+}
+
+void TArchiveOperations::RunConversion(TWizardConvertPage* wizard, std::function<uint8_t()> convert,
+                                       const QString& failure, const QString& success) {
+  // Conversions report no progress: the bar shows that the worker is busy.
   wizard->SetRunning(true);
-  const bool started = Runner().Start(job, GuiReporter::Operation::Creation, [wizard](const OperationResult& r) {
-    wizard->SetRunning(false);
-    if (!r.message.empty()) Error(Q(r.message));
-    else if (r.code != 0)
-      Error(QString("ERROR: Error occured while converting *.VYK SFX file to *.VYK archive. (%1)").arg(r.code));
-    else Information("INFORMATION: *.VYK SFX archive file was converted successfuly to *.VYK archive.");
-  });
+  auto job = [convert](engine::EngineReporter&) { return OperationResult{convert(), std::string()}; };
+  const bool started =
+      Runner().Start(job, GuiReporter::Operation::Creation, [wizard, failure, success](const OperationResult& r) {
+        wizard->SetRunning(false);
+        if (!r.message.empty()) Error(Q(r.message));  // an exception left the engine
+        else if (r.code != 0) Error(failure.arg(r.code));
+        else Information(success);
+      });
   if (!started) {
     wizard->SetRunning(false);
     Information(kOperationRunningMessage);

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <functional>
 #include <string>
 
 #include "engine/reader.h"
@@ -22,6 +24,7 @@ class TFormArchiveSetPasswordPage0;
 class TFormArchiveInformationPage0;
 class TFormWizardConvertDefaultArchiveToSFXArchivePage0;
 class TFormWizardConvertSFXArchiveToDefaultArchivePage0;
+class TWizardConvertPage;
 
 struct OperationWindows {
   TFormMain* main = nullptr;
@@ -68,6 +71,10 @@ class TArchiveOperations : public QObject {
                          std::string& message);
   // Shows the refusal when another operation holds the engine.
   bool RefusedWhileBusy();
+  // Runs a conversion on the worker with the wizard's bar busy, then shows
+  // its failure (with the number) or its success.
+  void RunConversion(TWizardConvertPage* wizard, std::function<uint8_t()> convert, const QString& failure,
+                     const QString& success);
   void OverwriteClicked(bool checked);
   void PasswordChanged();
   std::string SelectedPath() const { return windows_.main->SelectedPath(); }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::detail {
 
@@ -20,6 +21,12 @@ double ToDayCount(const timespec& time);
 // True when the armed test failure is due for this operation (see
 // FailNthOperation); counts the operation.
 bool InjectFault(unsigned kind);
+
+// Starts the program of argv (nullptr-terminated) without waiting for it and
+// without leaving a zombie; searchPath: look the program up in PATH.  False
+// when it could not be started.  quiet: its standard input and outputs are
+// the null device rather than this program's.
+bool StartDetached(std::vector<char*>& argv, bool searchPath, bool quiet = false);
 
 // Standard output kept in a buffer until it holds 64 KiB, until a plain
 // write or a read of standard input comes, or until the program ends.

@@ -112,6 +112,12 @@ bool StartProgram(std::string_view path, std::string_view parameters) {
   if (!parameter.empty()) argv.push_back(parameter.data());
   argv.push_back(nullptr);
 
+  return detail::StartDetached(argv, false);
+}
+
+namespace detail {
+
+bool StartDetached(std::vector<char*>& argv, bool searchPath, bool quiet) {
   // An intermediate child starts the program and leaves at once, so the
   // program is adopted by init and never becomes our zombie; its exit status
   // tells whether the program could be started.
@@ -119,8 +125,16 @@ bool StartProgram(std::string_view path, std::string_view parameters) {
   if (child < 0) return false;
   if (child == 0) {
     setsid();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     pid_t grandchild;
-    const int rc = posix_spawn(&grandchild, argv[0], nullptr, nullptr, argv.data(), environ);
+    const int rc = searchPath ? posix_spawnp(&grandchild, argv[0], &actions, nullptr, argv.data(), environ)
+                              : posix_spawn(&grandchild, argv[0], &actions, nullptr, argv.data(), environ);
     _exit(rc == 0 ? 0 : 1);
   }
   int status = 0;
@@ -129,6 +143,8 @@ bool StartProgram(std::string_view path, std::string_view parameters) {
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+}  // namespace detail
 
 void IgnoreInterruptKey() { signal(SIGINT, SIG_IGN); }
 

@@ -114,20 +114,24 @@ std::vector<std::string> ApplicationFolders() {
   return folders;
 }
 
-// The Exec line of a desktop entry's main group.
+// The Exec line of a desktop entry's main group; nullopt when the entry has
+// none or runs in a terminal (a graphical program has none to give it).
 std::optional<std::string> ExecLineOf(const std::string& desktopFile) {
   std::ifstream in(desktopFile);
   if (!in) return std::nullopt;
   bool mainGroup = false;
+  std::optional<std::string> exec;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line.front() == '[') {
       mainGroup = line == "[Desktop Entry]";
       continue;
     }
-    if (mainGroup && line.rfind("Exec=", 0) == 0) return line.substr(5);
+    if (!mainGroup) continue;
+    if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+    if (line == "Terminal=true") return std::nullopt;
   }
-  return std::nullopt;
+  return exec;
 }
 
 }  // namespace
@@ -197,22 +201,9 @@ bool OpenInTextEditor(std::string_view path) {
   std::vector<char*> argv;
   for (std::string& item : arguments) argv.push_back(item.data());
   argv.push_back(nullptr);
-  // An intermediate child starts the editor and leaves at once, so the
-  // editor never becomes our zombie.
+  // The editor gets no part of this program's standard streams.
   detail::FlushStandardOutput();
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    setsid();
-    pid_t grandchild;
-    const int rc = posix_spawnp(&grandchild, argv[0], nullptr, nullptr, argv.data(), environ);
-    _exit(rc == 0 ? 0 : 1);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return detail::StartDetached(argv, true, true);
 }
 
 }  // namespace platform

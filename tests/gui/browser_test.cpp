@@ -16,6 +16,12 @@
 
 using namespace gui;
 using guitest::Harness;
+using guitest::FolderGrid;
+using guitest::LastMessage;
+using guitest::RowNamed;
+using guitest::Select;
+using guitest::SelectRows;
+using guitest::TypePath;
 
 namespace {
 
@@ -25,34 +31,8 @@ QStringList Names(const TFolderListing& listing) {
   return names;
 }
 
-QTableWidget* FolderGrid(TFormMain* main) {
-  return main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
-}
 QTableWidget* ArchiveGrid(TFormMain* main) { return main->findChild<QTableWidget*>("StringGrid_ArchiveFileContent"); }
 QString Information(TFormMain* main) { return main->findChild<QLabel*>("Label_Information")->text(); }
-
-void TypePath(TFormMain* main, const QString& text) {
-  main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(text);
-}
-
-int RowNamed(TFormMain* main, const QString& name) {
-  QTableWidget* grid = FolderGrid(main);
-  for (int row = 0; row < grid->rowCount(); ++row)
-    if (grid->item(row, 1)->text() == name) return row;
-  return -1;
-}
-
-void SelectRows(TFormMain* main, int first, int last) {
-  QTableWidget* grid = FolderGrid(main);
-  grid->clearSelection();
-  grid->setRangeSelected(QTableWidgetSelectionRange(first, 0, last, grid->columnCount() - 1), true);
-}
-
-void Select(TFormMain* main, const QString& name) {
-  const int row = RowNamed(main, name);
-  QVERIFY2(row >= 0, qPrintable(name));
-  SelectRows(main, row, row);
-}
 
 }  // namespace
 

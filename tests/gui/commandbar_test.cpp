@@ -25,34 +25,20 @@
 
 using namespace gui;
 using guitest::Harness;
+using guitest::FolderGrid;
+using guitest::LastMessage;
+using guitest::RowNamed;
+using guitest::Select;
+using guitest::SelectRows;
+using guitest::TypePath;
 
 namespace {
-
-QTableWidget* FolderGrid(TFormMain* main) {
-  return main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
-}
-
-void TypePath(TFormMain* main, const QString& text) {
-  main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(text);
-}
-
-void Select(TFormMain* main, const QString& name) {
-  QTableWidget* grid = FolderGrid(main);
-  for (int row = 0; row < grid->rowCount(); ++row)
-    if (grid->item(row, 1)->text() == name) {
-      grid->clearSelection();
-      grid->selectRow(row);
-      return;
-    }
-  QFAIL(qPrintable("no row " + name));
-}
 
 bool TipVisible(TFormMain* main, const QString& key) {
   return main->findChild<QWidget*>("Shape_ZXGUI_KeyTip_" + key)->isVisible();
 }
 
-QString LastMessage() { return messagetest::Log().empty() ? QString() : messagetest::Log().back().text; }
-
+// A key as the user's keyboard sends it: through the main window.
 void Press(TFormMain* main, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(main->windowHandle(), key, modifiers);
 }

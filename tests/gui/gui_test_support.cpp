@@ -1,6 +1,9 @@
 #include "tests/gui/gui_test_support.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTableWidget>
+#include <QtTest>
 #include <fstream>
 #include <map>
 
@@ -86,6 +89,38 @@ std::vector<std::string> Harness::MessageTexts() const {
 }
 
 void Harness::WriteConfiguration(const std::string& lines) { drive.WriteFile("prog/ZORBEX.INI", "[Windows]\r\n" + lines); }
+
+QTableWidget* FolderGrid(gui::TFormMain* main) {
+  return main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
+}
+
+void TypePath(gui::TFormMain* main, const QString& text) {
+  main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(text);
+}
+
+int RowNamed(gui::TFormMain* main, const QString& name) {
+  QTableWidget* grid = FolderGrid(main);
+  for (int row = 0; row < grid->rowCount(); ++row)
+    if (grid->item(row, 1)->text() == name) return row;
+  return -1;
+}
+
+void SelectRows(gui::TFormMain* main, int first, int last) {
+  QTableWidget* grid = FolderGrid(main);
+  grid->clearSelection();
+  grid->setRangeSelected(QTableWidgetSelectionRange(first, 0, last, grid->columnCount() - 1), true);
+}
+
+void Select(gui::TFormMain* main, const QString& name) {
+  const int row = RowNamed(main, name);
+  QVERIFY2(row >= 0, qPrintable("no row " + name));
+  SelectRows(main, row, row);
+}
+
+QString LastMessage() {
+  const auto& log = gui::messagetest::Log();
+  return log.empty() ? QString() : log.back().text;
+}
 
 int MakeArchive(const std::string& sourceList, const std::string& archivePath, uint8_t archiveType) {
   engine::EngineReporter quiet;

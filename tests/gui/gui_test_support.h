@@ -4,6 +4,12 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+
+class QTableWidget;
+namespace gui {
+class TFormMain;
+}
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,6 +64,18 @@ class Harness {
  private:
   std::unique_ptr<gui::GuiApplication> app_;
 };
+
+// The browser as a user drives it: typing into the path box, the folder
+// grid, its rows by name, selections.
+QTableWidget* FolderGrid(gui::TFormMain* main);
+void TypePath(gui::TFormMain* main, const QString& text);
+// The row showing the name; -1 when none does.
+int RowNamed(gui::TFormMain* main, const QString& name);
+void SelectRows(gui::TFormMain* main, int first, int last);
+// Selects the one row showing the name (a test failure when none does).
+void Select(gui::TFormMain* main, const QString& name);
+// The text of the last message box shown; empty when none was.
+QString LastMessage();
 
 // Makes an archive with the engine; the result code (0 success).
 int MakeArchive(const std::string& sourceList, const std::string& archivePath, uint8_t archiveType = 0);

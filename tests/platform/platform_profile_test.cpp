@@ -1,6 +1,7 @@
 // INI file reading rules.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,6 +147,47 @@ TEST(PlatformShell, DesktopEntryCommandLines) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::ExpandDesktopExec(c.exec, "/t/a b.txt"), c.expected) << c.exec;
+}
+
+TEST(PlatformShell, TextEditorIsTheApplicationForPlainText) {
+  if (std::system("command -v xdg-mime >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdg-mime is not installed";
+  testsupport::TempDrive drive;
+  const std::string config = drive.host() + "/config", data = drive.host() + "/data";
+  drive.WriteFile("config/mimeapps.list", "[Default Applications]\ntext/plain=copier.desktop\n");
+  // An "editor" that copies the file it is given, so the test can see it ran.
+  drive.WriteFile("data/applications/copier.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Copier\nExec=cp %f " + drive.host() + "/opened.txt\n");
+  drive.WriteFile("files/run me.exe", "MZ not to be run");
+  const char* names[4] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CURRENT_DESKTOP", "XDG_DATA_DIRS"};
+  std::string saved[4];
+  bool had[4];
+  for (int i = 0; i < 4; ++i) {
+    const char* v = std::getenv(names[i]);
+    had[i] = v != nullptr;
+    if (v) saved[i] = v;
+  }
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  unsetenv("XDG_CURRENT_DESKTOP");
+  // The machine's own applications stay out of the test.
+  setenv("XDG_DATA_DIRS", (drive.host() + "/none").c_str(), 1);
+  EXPECT_TRUE(platform::OpenInTextEditor("C:\\files\\run me.exe"));
+  for (int i = 0; i < 50 && !drive.Exists("opened.txt"); ++i) usleep(20000);
+  EXPECT_EQ(drive.ReadFile("opened.txt"), "MZ not to be run");
+  // An editor that needs a terminal is none for a graphical program; no
+  // editor registered: false, nothing started.
+  drive.WriteFile("data/applications/copier.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Copier\nTerminal=true\nExec=cp %f " + drive.host() +
+                      "/again.txt\n");
+  EXPECT_FALSE(platform::OpenInTextEditor("C:\\files\\run me.exe"));
+  drive.WriteFile("config/mimeapps.list", "[Default Applications]\n");
+  EXPECT_FALSE(platform::OpenInTextEditor("C:\\files\\run me.exe"));
+  usleep(200000);
+  EXPECT_FALSE(drive.Exists("again.txt"));
+  for (int i = 0; i < 4; ++i) {
+    if (had[i]) setenv(names[i], saved[i].c_str(), 1);
+    else unsetenv(names[i]);
+  }
 }
 
 }  // namespace
