@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "gui/Frame.h"
+#include "gui/ProgressPage.h"
 #include "tests/gui/gui_test_support.h"
 
 using namespace gui;
@@ -33,6 +34,23 @@ class FrameTest : public QObject {
     QFETCH(QPoint, point);
     QFETCH(int, edges);
     QCOMPARE(int(EdgesAt(QRect(100, 200, 400, 300), point)), edges);
+  }
+
+  void pathsShortenLikeAPathEllipsis() {
+    const QFontMetrics metrics(QApplication::font());
+    const QString path = "Current file: C:\\data\\photos\\2024\\summer\\beach.jpg";
+    auto width = [&](const QString& text) { return metrics.horizontalAdvance(text); };
+    // Fits: unchanged.
+    QCOMPARE(MinimizeName(path, metrics, width(path)), path);
+    // Leading folders give way first, behind the drive.
+    const QString one = "Current file: C:\\...\\photos\\2024\\summer\\beach.jpg";
+    QCOMPARE(MinimizeName(path, metrics, width(path) - 1), one);
+    const QString most = "Current file: C:\\...\\summer\\beach.jpg";
+    QCOMPARE(MinimizeName(path, metrics, width(most)), most);
+    // Then the drive; the file name is cut last.
+    QCOMPARE(MinimizeName(path, metrics, width("...\\beach.jpg")), QString("...\\beach.jpg"));
+    QCOMPARE(MinimizeName(path, metrics, width("beach.jpg")), QString("beach.jpg"));
+    QVERIFY(width(MinimizeName(path, metrics, width("bea"))) <= width("bea"));
   }
 
   void titleBarMovesAndGripsResize() {
