@@ -115,6 +115,18 @@ class OperationsTest : public QObject {
     ops->StartCreateArchive(osSelection);
     QVERIFY(!page->isVisible());
     QCOMPARE(main->findChild<QLabel*>("Label_Information")->text(), QString("Unable to compress entry to upper folder!"));
+
+    // The proposal as it stands makes the archive.
+    h.drive.WriteFile("data/photos/p.jpg", testsupport::PseudoRandom(5000, 7));
+    Select(main, "photos");
+    ops->StartCreateArchive(osSelection);
+    messagetest::QueueAnswer(umrClosed);
+    page->Next()->click();
+    QVERIFY(WaitForOperation());
+    QCOMPARE(LastMessage(), QString("INFORMATION: Archive file created."));
+    const testsupport::ParsedArchive parsed = testsupport::ParseArchiveFile(h.drive.host() + "/data/photos.vyk");
+    QVERIFY2(parsed.ok(), parsed.Report().c_str());
+    QCOMPARE(int(parsed.files.size()), 1);
   }
 
   void createOptionsAndPassword() {
