@@ -90,7 +90,7 @@ GuiApplication::GuiApplication() = default;
 GuiApplication::~GuiApplication() {
   // An operation still running is stopped before its windows go.
   Runner().AbortAndWait();
-  if (UserMessageWindow() == message_.get()) SetUserMessageWindow(nullptr);
+  ForgetUserMessageWindow(message_.get());
 }
 
 void GuiApplication::CreateWindows() {

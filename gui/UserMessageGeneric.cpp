@@ -163,6 +163,10 @@ TForm_UserMessageGeneric* UserMessageWindow() {
 
 void SetUserMessageWindow(TForm_UserMessageGeneric* window) { messageWindow = window; }
 
+void ForgetUserMessageWindow(TForm_UserMessageGeneric* window) {
+  if (messageWindow == window) messageWindow = nullptr;
+}
+
 int ShowUserMessage(const QString& text, const QString& caption, int kind, int buttons) {
   TForm_UserMessageGeneric* window = UserMessageWindow();
   // A message that comes while another is open (an operation that ended

@@ -63,6 +63,8 @@ int ShowUserMessage(const QString& text, const QString& caption, int kind, int b
 // made it yet.
 TForm_UserMessageGeneric* UserMessageWindow();
 void SetUserMessageWindow(TForm_UserMessageGeneric* window);
+// Forgets the window if it is the one in use (its owner is going away).
+void ForgetUserMessageWindow(TForm_UserMessageGeneric* window);
 
 // Test support: with answers switched on, calls are recorded and answered
 // from a queue instead of showing the window; a call with the queue empty is

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build (unit and end-to-end
-# tests of ZRBX64c and ZRBX32c), the sanitizer build of the tests, the worker
+# Sets up, checks the include rules, builds (warnings are errors) and runs
+# every test: the normal build (unit and end-to-end tests of ZRBX64c and
+# ZRBX32c, the graphical program's suites offscreen, the desktop install),
+# the sanitizer build of the tests, the worker
 # pipelines' tests under ThreadSanitizer, and a short
 # run of the archive reader's fuzz targets (30 s per mode, all three at once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+bash scripts/check.sh
 bash scripts/build.sh asan
 (cd build && ctest --output-on-failure -j 2)
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j 2)

@@ -57,7 +57,7 @@ class SafetyE2E : public ::testing::TestWithParam<const char*> {
       return testsupport::RunProgram(testsupport::BuiltProgram(GetParam()), arguments, Environment(), "", root_);
     const std::string bin = P("bin");
     fs::create_directories(bin);
-    for (const std::string name : {std::string(GetParam()), std::string("ZORBEX.INI"), std::string("ZRBXSFXM.DAT")})
+    for (const std::string& name : {std::string(GetParam()), std::string("ZORBEX.INI"), std::string("ZRBXSFXM.DAT")})
       fs::copy_file(testsupport::BuiltProgram(name), bin + "/" + name, fs::copy_options::overwrite_existing);
     fs::permissions(bin, fs::perms::all);
     std::vector<std::string> setpriv = {"--reuid=65534", "--regid=65534", "--clear-groups", bin + "/" + GetParam()};

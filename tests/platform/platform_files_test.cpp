@@ -68,8 +68,12 @@ TEST_F(PlatformFiles, ListingIsSortedAndSkipsSpecialFiles) {
                                              "readonly.txt", "\xC3\xA9t\xC3\xA9"}));
   for (const auto& e : entries) {
     EXPECT_EQ(e.attributes, platform::GetFileAttributes("C:\\Data\\" + e.name)) << e.name;
-    if (e.name == "a.txt" || e.name == "linkfile") EXPECT_EQ(e.size, 5u) << e.name;
-    if (e.name == "a.txt") EXPECT_DOUBLE_EQ(e.lastWriteTime, platform::GetLastWriteTime("C:\\Data\\a.txt"));
+    if (e.name == "a.txt" || e.name == "linkfile") {
+      EXPECT_EQ(e.size, 5u) << e.name;
+    }
+    if (e.name == "a.txt") {
+      EXPECT_DOUBLE_EQ(e.lastWriteTime, platform::GetLastWriteTime("C:\\Data\\a.txt"));
+    }
   }
   EXPECT_FALSE(platform::ListDirectory("C:\\Data\\missing", entries));
   EXPECT_TRUE(entries.empty());

@@ -40,7 +40,7 @@ TEST(PlatformCodePage, RoundTripsAndReplacements) {
   // Unpaired surrogates become '?'.
   EXPECT_EQ(platform::Utf16ToUtf8(std::u16string(u"x") + char16_t(0xD800) + u"y" + char16_t(0xDC00)), "x?y?");
   // Each malformed byte becomes U+FFFD, and the length agrees with the conversion.
-  for (const std::string bad : {std::string("\xC3"), std::string("\x80"), std::string("\xC0\xAF"),
+  for (const std::string& bad : {std::string("\xC3"), std::string("\x80"), std::string("\xC0\xAF"),
                                 std::string("\xED\xA0\x80"), std::string("a\xF0\x9F")}) {
     const std::u16string converted = platform::Utf8ToUtf16(bad);
     EXPECT_EQ(platform::Utf16Length(bad), converted.size()) << bad;

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Checks the rules the code lives by that a compiler does not:
+# engine/, settings/ and console/ include no host or toolkit header (every
+# host service goes through platform/, only its portable headers), and
+# nothing in them includes the graphical program.  The build itself runs
+# with warnings as errors (scripts/build.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+status=0
+# Angle-bracket includes allowed in the portable layers: the C++ standard
+# library (names without ".h") and the codec libraries.
+while IFS= read -r line; do
+  file=${line%%:*}
+  header=$(sed -E 's/.*#include[[:space:]]*<([^>]+)>.*/\1/' <<<"$line")
+  case "$header" in
+    zlib.h | libdeflate.h) continue ;;
+    Q* | *.h | */*)
+      echo "check: $file includes <$header>, a host or toolkit header (use platform/)" >&2
+      status=1
+      ;;
+  esac
+done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' engine/*.{h,cpp} settings/*.{h,cpp} console/*.{h,cpp} 2>/dev/null || true)
+
+# Project includes: their own layer, the layers below, and platform's
+# portable headers only.
+while IFS= read -r line; do
+  file=${line%%:*}
+  header=$(sed -E 's/.*#include[[:space:]]*"([^"]+)".*/\1/' <<<"$line")
+  case "$header" in
+    platform/platform.h | platform/exception.h | platform/console_device.h) ;;
+    platform/*)
+      echo "check: $file includes \"$header\", which belongs to platform/ alone" >&2
+      status=1
+      ;;
+    gui/*)
+      echo "check: $file includes \"$header\" from the graphical program" >&2
+      status=1
+      ;;
+  esac
+done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' engine/*.{h,cpp} settings/*.{h,cpp} console/*.{h,cpp} 2>/dev/null || true)
+
+[ $status -eq 0 ] && echo "check: the portable layers include only portable headers"
+exit $status
