@@ -157,7 +157,13 @@ void TForm_UserMessageGeneric::closeEvent(QCloseEvent* event) {
 }
 
 TForm_UserMessageGeneric* UserMessageWindow() {
-  if (!messageWindow) messageWindow = new TForm_UserMessageGeneric;
+  // Without the program's own window (before it exists, or in a test), one
+  // made here serves, made once and kept for the run.
+  static TForm_UserMessageGeneric* ownWindow = nullptr;
+  if (!messageWindow) {
+    if (!ownWindow) ownWindow = new TForm_UserMessageGeneric;
+    messageWindow = ownWindow;
+  }
   return messageWindow;
 }
 
