@@ -111,7 +111,7 @@ void TCommandBar::AddTip(const QString& text, int page, bool tabTip, int shapeLe
 }
 
 void TCommandBar::BuildItems() {
-  struct Spec {
+  struct ItemDesign {
     TCommandPage page;
     const char* region;
     const char* caption;
@@ -121,7 +121,7 @@ void TCommandBar::BuildItems() {
     bool captionClicks;
     const char* tip;
   };
-  static const Spec kSpecs[] = {
+  static const ItemDesign kItems[] = {
       {cpHome, "Archive", "Cre&ate", "Create", Command::Create, false, true, " A "},
       {cpHome, "Archive", "E&xtract to", "Extract", Command::Extract, true, true, " X "},
       {cpHome, "Archive", "&Protect", "Protect", Command::Protect, false, true, " P "},
@@ -162,21 +162,21 @@ void TCommandBar::BuildItems() {
     return caption;
   };
   int helpIndex = 0;
-  for (const Spec& spec : kSpecs) {
-    int imageLeft, captionLeft, slotWidth = spec.big ? 63 : 46;
-    if (spec.page == cpHome) {
-      if (region != spec.region) {
+  for (const ItemDesign& item : kItems) {
+    int imageLeft, captionLeft, slotWidth = item.big ? 63 : 46;
+    if (item.page == cpHome) {
+      if (region != item.region) {
         if (!region.isEmpty()) {
           closeRegion(cpHome, region, regionStart, x, x + 3);
           x += 7;
         }
-        region = spec.region;
+        region = item.region;
         regionStart = x;
       }
-      imageLeft = x + (spec.big ? 15 : 7);
+      imageLeft = x + (item.big ? 15 : 7);
       captionLeft = x;
       x += slotWidth;
-    } else if (spec.page == cpHelp) {
+    } else if (item.page == cpHelp) {
       static const int kImages[3] = {13, 59, 105}, kCaptions[3] = {6, 52, 99};
       imageLeft = kImages[helpIndex];
       captionLeft = kCaptions[helpIndex];
@@ -185,23 +185,23 @@ void TCommandBar::BuildItems() {
       imageLeft = 13;
       captionLeft = 6;
     }
-    const QString base = QString("ZXGUI_%1_%2").arg(kPageNames[spec.page], spec.name);
+    const QString base = QString("ZXGUI_%1_%2").arg(kPageNames[item.page], item.name);
     auto* image = new QLabel(window_);
     image->setObjectName("Image_" + base);
-    image->setPixmap(DrawCommandPicture(spec.name));
+    image->setPixmap(DrawCommandPicture(item.name));
     image->setGeometry(imageLeft, kImageTop, 32, 32);
-    if (QString(spec.name) == "Repair") image->setToolTip("Repair damaged archive.");
-    QLabel* caption = MakeLabel(window_, "Label_" + base, MnemonicHtml(spec.caption), captionLeft, kCaptionTop,
+    if (QString(item.name) == "Repair") image->setToolTip("Repair damaged archive.");
+    QLabel* caption = MakeLabel(window_, "Label_" + base, MnemonicHtml(item.caption), captionLeft, kCaptionTop,
                                 slotWidth, 30);
     caption->setWordWrap(true);
     for (QLabel* part : {image, caption}) {
       part->setAttribute(Qt::WA_Hover);
       part->installEventFilter(this);
     }
-    items_.push_back({spec.page, spec.command, image, caption, spec.caption, spec.big, spec.captionClicks, spec.tip});
-    if (spec.page == cpHome) {
-      AddTip(spec.tip, cpHome, false, imageLeft + 2, imageLeft + 2 + 3, kTipTop);
-      if (QString(spec.name) == "Debug") debugParts_.insert(debugParts_.end(), {image, caption});
+    items_.push_back({item.page, item.command, image, caption, item.caption, item.big, item.captionClicks, item.tip});
+    if (item.page == cpHome) {
+      AddTip(item.tip, cpHome, false, imageLeft + 2, imageLeft + 2 + 3, kTipTop);
+      if (QString(item.name) == "Debug") debugParts_.insert(debugParts_.end(), {image, caption});
     }
   }
   closeRegion(cpHome, region, regionStart, x, x + 3);
