@@ -18,15 +18,6 @@ const TPredictionExtensionFactor PredictionExtensionFactors[17] = {
 
 namespace {
 
-// The extension of the name part of a path, with its full stop, lower-cased;
-// empty when the name has no full stop.
-std::string ExtensionOf(const std::string& path) {
-  const size_t nameStart = path.find_last_of("\\/");
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (nameStart != std::string::npos && dot < nameStart)) return "";
-  return LowerAscii(std::string_view(path).substr(dot));
-}
-
 void AppendRecord(const std::string& extension, uint64_t size, uint32_t& entryCount,
                   TPredictionFileExtensionListRecordArray& list) {
   ++entryCount;
@@ -53,7 +44,7 @@ int64_t CollectPredictionFileList(const std::string& path, uint8_t recurse, uint
   if (platform::FileExists(path)) {
     const int64_t size = QueryFileSize(path);
     if (size < 0) return 0;
-    AppendRecord(ExtensionOf(path), uint64_t(size), entryCount, list);
+    AppendRecord(LowerExtension(path), uint64_t(size), entryCount, list);
     return size;
   }
 
@@ -74,7 +65,7 @@ int64_t CollectPredictionFileList(const std::string& path, uint8_t recurse, uint
       continue;
     }
     total += int64_t(entry.size);
-    AppendRecord(ExtensionOf(entry.name), entry.size, entryCount, list);
+    AppendRecord(LowerExtension(entry.name), entry.size, entryCount, list);
   }
   return total;
 }

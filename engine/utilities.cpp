@@ -267,4 +267,11 @@ std::string EscapeControlCharacters(std::string_view text) {
   return out;
 }
 
+std::string LowerExtension(std::string_view path) {
+  const size_t nameStart = path.find_last_of("\\/");
+  const size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || (nameStart != std::string_view::npos && dot < nameStart)) return "";
+  return LowerAscii(path.substr(dot));
+}
+
 }  // namespace engine

@@ -68,6 +68,10 @@ size_t FolderPartLength(std::string_view path);
 // terminal or fake output lines.  Everything else is unchanged.
 std::string EscapeControlCharacters(std::string_view text);
 
+// The extension of the name part of a path (after its last backslash or
+// slash), full stop included, lower-cased; empty when the name has none.
+std::string LowerExtension(std::string_view path);
+
 // ASCII letters folded to lower case; everything else unchanged.
 std::string LowerAscii(std::string_view text);
 std::u16string LowerAscii(std::u16string_view text);

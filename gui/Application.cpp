@@ -1,3 +1,4 @@
+#include "engine/utilities.h"
 #include "gui/Application.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ void ShowError(const QString& text) { ShowUserMessage(text, kCaptionError, umkEr
 // The lower-cased extension of a path given on the command line, taken on
 // its drive form.
 std::string ExtensionOf(const std::string& userPath) {
-  return LowerExtension(platform::ToDrivePath(userPath));
+  return engine::LowerExtension(platform::ToDrivePath(userPath));
 }
 
 bool IsArchiveExtension(const std::string& extension) { return extension == ".vyk" || extension == ".exe"; }
@@ -82,7 +83,7 @@ void ApplyApplicationStyle() {
       "QComboBox:focus, QLineEdit:focus { border-color: #0078D7; }"
       "QTableWidget { background: white; border: 1px solid #C8C8C8; gridline-color: #E4E4E4; }"
       "QHeaderView::section { background: #F0F0F0; color: black; border: none;"
-      "  border-right: 1px solid #D8D8D8; border-bottom: 1px solid #D8D8D8; padding: 2px 4px; }");
+      "  border-right: 1px solid #D8D8D8; border-bottom: 1px solid #D8D8D8; padding: 2px 3px; }");
 }
 
 GuiApplication::GuiApplication() = default;
@@ -120,7 +121,6 @@ void GuiApplication::CreateWindows() {
   windows.toSFX = toSFX_.get();
   windows.toDefault = toDefault_.get();
   operations_ = std::make_unique<TArchiveOperations>(windows);
-  main_->SetOperations(operations_.get());
   for (TDialogPage* page : std::initializer_list<TDialogPage*>{wizard_.get(), settingsPage_.get(), about_.get()})
     page->SetOwner(main_.get());
   settingsPage_->SetSources(main_.get(), createPage0_.get(), extractPage0_.get());
@@ -239,7 +239,7 @@ void GuiApplication::HandleDrop(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) joined += path + ";";
   if (paths.size() == 1) {
     const std::string& path = paths.front();
-    const std::string extension = LowerExtension(path);
+    const std::string extension = engine::LowerExtension(path);
     if (platform::FileExists(path)) {
       if (extension == ".vyk") {
         operations_->StartExtractArchive(osArguments, path, path.substr(0, path.size() - extension.size()));
@@ -256,7 +256,7 @@ void GuiApplication::HandleDrop(const std::vector<std::string>& paths) {
     return;
   }
   for (const std::string& path : paths)
-    if (LowerExtension(path) == ".vyk") {
+    if (engine::LowerExtension(path) == ".vyk") {
       ShowUserMessage("To extract more *.VYK files selected from outside this application please drag & drop them "
                       "separately.",
                       kCaptionInformation, umkInformation, umbClose);
@@ -269,7 +269,8 @@ void GuiApplication::ApplyPriority() {
   const unsigned level = settings::Options.ApplicationPriorityLevel;
   if (level > 5) return;
   Desktop().SetPriorityLevel(level);
-  prioritySlider_ = int(5 - level);
+  // The settings slider shows it (0 "Realtime" at the top).
+  settingsPage_->SetSliderPosition(int(5 - level));
 }
 
 void GuiApplication::ApplyGeometry() {
@@ -381,7 +382,6 @@ int GuiApplication::StartUp() {
     return 1;
   }
   ApplyPriority();
-  if (prioritySlider_ >= 0 && prioritySlider_ <= 5) settingsPage_->SetSliderPosition(prioritySlider_);
   settingsPage_->RunMaximized()->setChecked(settings::Options.RunApplicationAsMaximized);
   ApplyGeometry();
   QThread::yieldCurrentThread();

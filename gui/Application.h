@@ -70,8 +70,7 @@ class GuiApplication {
   bool HandleKey(int qtKey, Qt::KeyboardModifiers modifiers);
   // Files and folders dropped on the main window (drive-form paths).
   void HandleDrop(const std::vector<std::string>& paths);
-  // The settings slider's position as start-up set it (0 "Realtime" to 5
-  // "Low"); -1 when the configured level changed nothing.
+  // The settings slider's position (0 "Realtime" to 5 "Low").
   int PrioritySliderPosition() const;
 
   // Each command flag that is set runs its command, in the table's order;
@@ -102,7 +101,6 @@ class GuiApplication {
   std::unique_ptr<TForm_Zorbex_DebugWindow> debug_;
   std::unique_ptr<TArchiveOperations> operations_;
   std::unique_ptr<KeyPreview> keyPreview_;
-  int prioritySlider_ = 5;
 };
 
 // The application style and look shared by every window.

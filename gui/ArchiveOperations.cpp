@@ -23,9 +23,6 @@
 
 namespace gui {
 
-const char kOperationRunningMessage[] =
-    "Another archive operation is still running. Please wait until it has ended.";
-
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -67,23 +64,6 @@ bool TArchiveOperations::RefusedWhileBusy() {
   if (!Runner().Busy()) return false;
   Information(kOperationRunningMessage);
   return true;
-}
-
-uint8_t TArchiveOperations::LoadStructures(engine::TExtractRequest request, const std::string& path,
-                                           engine::ArchiveLocation& location, std::string& message) {
-  EngineUse use;
-  if (!use.Acquired()) {
-    message = kOperationRunningMessage;
-    return 255;
-  }
-  engine::EngineReporter quiet;
-  try {
-    return engine::ExtractArchive(request, path, engine::kPlaceholderDestination, true, true,
-                                  settings::Options.UserPassword, location, message, quiet);
-  } catch (const std::exception& error) {
-    message = DescribeException(error);
-    return 255;
-  }
 }
 
 void TArchiveOperations::Wire() {
@@ -240,7 +220,7 @@ void TArchiveOperations::StartExtractArchive(TOperationSource source, const std:
     const int first = main->FirstSelectedRow();
     archive = first < 0 ? std::string() : SelectedPath();
     destination = main->Listing().CurrentPath;
-    if (first < 0 || LowerExtension(archive) != ".vyk" || main->RowCode(first) == "D") {
+    if (first < 0 || engine::LowerExtension(archive) != ".vyk" || main->RowCode(first) == "D") {
       main->ShowInformation("Unable to extract object of selected type.");
       return;
     }
@@ -251,7 +231,7 @@ void TArchiveOperations::StartExtractArchive(TOperationSource source, const std:
   page->Destination()->setText(Q(destination));
   engine::ArchiveLocation location;
   std::string message;
-  if (LoadStructures(engine::erLoadStructures, Drive(Q(archive)), location, message) != 0) {
+  if (LoadArchiveStructures(engine::erLoadStructures, Drive(Q(archive)), location, message) != 0) {
     Error("Archive contains error(s) and can't be extracted using this mode.");
     return;
   }
@@ -303,14 +283,14 @@ void TArchiveOperations::TestArchive(TOperationSource source, const std::string&
     }
     path = SelectedPath();
   }
-  if (LowerExtension(path) != ".vyk") {
+  if (engine::LowerExtension(path) != ".vyk") {
     Warning("Please select *.VYK archive file for this operation.");
     return;
   }
   if (RefusedWhileBusy()) return;
   engine::ArchiveLocation location;
   std::string message;
-  const uint8_t result = LoadStructures(engine::erTestStructures, path, location, message);
+  const uint8_t result = LoadArchiveStructures(engine::erTestStructures, path, location, message);
   if (result != 0) Warning(QString("Error(s) found in archive file. (%1)").arg(result));
   else Information("Archive file structures seems to be correct.");
 }
@@ -320,7 +300,7 @@ void TArchiveOperations::ShowArchiveInformation() {
   const int first = main->FirstSelectedRow();
   if (first < 0) return;
   const std::string path = SelectedPath();
-  if (LowerExtension(path) != ".vyk" || main->RowCode(first) == "D") return;
+  if (engine::LowerExtension(path) != ".vyk" || main->RowCode(first) == "D") return;
   if (!main->IsSingleSelection()) {
     main->ShowInformation("Select only one file of *.vyk type to view detailed information.");
     return;
@@ -328,7 +308,7 @@ void TArchiveOperations::ShowArchiveInformation() {
   if (RefusedWhileBusy()) return;
   engine::ArchiveLocation location;
   std::string message;
-  if (LoadStructures(engine::erLoadStructures, path, location, message) != 0) {
+  if (LoadArchiveStructures(engine::erLoadStructures, path, location, message) != 0) {
     Error("Archive contains error(s) and can't be extracted using this mode.");
     return;
   }
@@ -344,7 +324,7 @@ void TArchiveOperations::RepairArchive(TOperationSource source, const std::strin
   TFormMain* main = windows_.main;
   std::string path = pathIn;
   if (source == osArguments) {
-    if (LowerExtension(path) != ".vyk") {
+    if (engine::LowerExtension(path) != ".vyk") {
       Warning("Please select *.VYK archive file for this operation.");
       return;
     }
@@ -355,7 +335,7 @@ void TArchiveOperations::RepairArchive(TOperationSource source, const std::strin
       Warning("No file selected. You need to select file for this operation.");
       return;
     }
-    if (LowerExtension(SelectedPath()) != ".vyk") {
+    if (engine::LowerExtension(SelectedPath()) != ".vyk") {
       Warning("File format not supported.");
       return;
     }
@@ -371,21 +351,29 @@ void TArchiveOperations::RepairArchive(TOperationSource source, const std::strin
 
 // ---------------------------------------------------------------- conversions
 
-void TArchiveOperations::StartConvertToSFX(TOperationSource, const std::string&) {
-  TFormMain* main = windows_.main;
-  if (!main->IsSingleSelection()) {
+std::optional<std::string> TArchiveOperations::SingleSelectedFile(const char* extension,
+                                                                 const char* otherExtension) {
+  if (!windows_.main->IsSingleSelection()) {
     Warning("Please select just one file for this operation.");
-    return;
+    return std::nullopt;
   }
-  const std::string path = SelectedPath();
-  if (LowerExtension(path) != ".vyk") {
-    Warning("Please select *.VYK archive file for this operation.");
-    return;
+  std::string path = SelectedPath();
+  if (engine::LowerExtension(path) != extension) {
+    Warning(otherExtension);
+    return std::nullopt;
   }
+  return path;
+}
+
+void TArchiveOperations::StartConvertToSFX(TOperationSource, const std::string&) {
+  const std::optional<std::string> selected =
+      SingleSelectedFile(".vyk", "Please select *.VYK archive file for this operation.");
+  if (!selected) return;
+  const std::string& path = *selected;
   if (RefusedWhileBusy()) return;
   engine::ArchiveLocation location;
   std::string message;
-  const uint8_t result = LoadStructures(engine::erTestStructures, path, location, message);
+  const uint8_t result = LoadArchiveStructures(engine::erTestStructures, path, location, message);
   if (result != 0) {
     Warning(QString("Error(s) found in archive file. (%1)").arg(result));
     return;
@@ -416,15 +404,10 @@ void TArchiveOperations::ConvertToSFXNext() {
 
 void TArchiveOperations::StartConvertToDefault(TOperationSource, const std::string&) {
   TFormMain* main = windows_.main;
-  if (!main->IsSingleSelection()) {
-    Warning("Please select just one file for this operation.");
-    return;
-  }
-  const std::string path = SelectedPath();
-  if (LowerExtension(path) != ".exe") {
-    Warning("Please select *.EXE SFX archive file for this operation.");
-    return;
-  }
+  const std::optional<std::string> selected =
+      SingleSelectedFile(".exe", "Please select *.EXE SFX archive file for this operation.");
+  if (!selected) return;
+  const std::string& path = *selected;
   if (main->RowCode(main->FirstSelectedRow()) != "X") {
     Warning("Selected file was not recognized as valid *.EXE SFX archive.");
     return;
@@ -432,7 +415,7 @@ void TArchiveOperations::StartConvertToDefault(TOperationSource, const std::stri
   if (RefusedWhileBusy()) return;
   engine::ArchiveLocation location;
   std::string message;
-  const uint8_t result = LoadStructures(engine::erTestStructures, path, location, message);
+  const uint8_t result = LoadArchiveStructures(engine::erTestStructures, path, location, message);
   if (result != 0) {
     Error(QString("Error(s) found in archive file. (%1)").arg(result));
     return;

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/reader.h"
@@ -65,16 +66,15 @@ class TArchiveOperations : public QObject {
 
  private:
   void Wire();
-  // A structures-only load under the engine guard; an exception becomes a
-  // failed result with its text.  255 and a message when the engine is busy.
-  uint8_t LoadStructures(engine::TExtractRequest request, const std::string& path, engine::ArchiveLocation& location,
-                         std::string& message);
   // Shows the refusal when another operation holds the engine.
   bool RefusedWhileBusy();
   // Runs a conversion on the worker with the wizard's bar busy, then shows
   // its failure (with the number) or its success.
   void RunConversion(TWizardConvertPage* wizard, std::function<uint8_t()> convert, const QString& failure,
                      const QString& success);
+  // The one selected row's path when its extension is the one given; else
+  // the single-file warning or the given one, and nothing.
+  std::optional<std::string> SingleSelectedFile(const char* extension, const char* otherExtension);
   void OverwriteClicked(bool checked);
   void PasswordChanged();
   std::string SelectedPath() const { return windows_.main->SelectedPath(); }
@@ -82,7 +82,5 @@ class TArchiveOperations : public QObject {
   OperationWindows windows_;
 };
 
-// The message a second operation gets while one is running.
-extern const char kOperationRunningMessage[];
 
 }  // namespace gui

@@ -151,6 +151,11 @@ void TCommandBar::BuildItems() {
     // stand at their given left.
     QLabel* caption = MakeLabel(window_, "Label_ZXGUI_Region_" + name, name.toHtmlEscaped(), left, kRegionTop,
                                 right - left, 16, page == cpHome ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
+    // Region captions are small print, as the design's 8 points.
+    QFont small = caption->font();
+    small.setPointSize(8);
+    caption->setFont(small);
+    if (page != cpHome) caption->adjustSize();
     SetTextColour(caption, QColor(0x70, 0x70, 0x70));
     auto* separator = new Shape(window_, "Shape_ZXGUI_Separator_" + name);
     separator->SetFill(WinColor(0xD2D2D2));

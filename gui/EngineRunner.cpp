@@ -3,13 +3,37 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "engine/format.h"
 #include "platform/exception.h"
 #include "platform/platform.h"
+#include "settings/options.h"
 
 namespace gui {
 
+const char kOperationRunningMessage[] =
+    "Another archive operation is still running. Please wait until it has ended.";
+
 namespace {
 std::function<void(uint64_t)> fileGate;
+}
+
+uint8_t LoadArchiveStructures(engine::TExtractRequest request, const std::string& path,
+                              engine::ArchiveLocation& location, std::string& message) {
+  EngineUse use;
+  if (!use.Acquired()) {
+    message = kOperationRunningMessage;
+    return 255;
+  }
+  // Structure loads never look at the destination, the flags or the
+  // password; the placeholder and both flags on are what they pass.
+  engine::EngineReporter quiet;
+  try {
+    return engine::ExtractArchive(request, path, engine::kPlaceholderDestination, true, true,
+                                  settings::Options.UserPassword, location, message, quiet);
+  } catch (const std::exception& error) {
+    message = DescribeException(error);
+    return 255;
+  }
 }
 
 std::string DescribeException(const std::exception& error) {

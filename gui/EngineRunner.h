@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/reader.h"
 #include "engine/reporter.h"
 #include "gui/EngineGuard.h"
 
@@ -104,6 +105,16 @@ class EngineRunner : public QObject {
   std::function<void(const OperationResult&)> done_;
   bool discardResult_ = false;
 };
+
+// A structures-only load of an archive on the window's thread (listing,
+// test, information, the browser's probes), under the engine guard: result
+// 255 with the running-operation message while another operation holds the
+// engine, and 255 with the error's text when the engine raises one.
+uint8_t LoadArchiveStructures(engine::TExtractRequest request, const std::string& path,
+                              engine::ArchiveLocation& location, std::string& message);
+
+// The message a second operation gets while one is running.
+extern const char kOperationRunningMessage[];
 
 // The runner of the run (created on first use).
 EngineRunner& Runner();

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QWindow>
-#include <cmath>
 
 #include "engine/enumeration.h"
 #include "engine/format.h"
@@ -18,7 +17,6 @@
 #include "engine/reader.h"
 #include "engine/state.h"
 #include "engine/utilities.h"
-#include "gui/ArchiveOperations.h"
 #include "gui/DesktopActions.h"
 #include "gui/EngineGuard.h"
 #include "gui/EngineRunner.h"
@@ -323,7 +321,7 @@ void TFormMain::BrowseFolder(BrowseRequest request) {
   const int row = FirstSelectedRow();
   const std::string code = RowCode(row), name = RowName(row);
   if (code == "F" || code == "X") {
-    if (LowerExtension(name) == ".vyk") ShowArchiveContent(osSelection, std::string());
+    if (engine::LowerExtension(name) == ".vyk") ShowArchiveContent(osSelection, std::string());
     return;
   }
   if (name == "..") {
@@ -392,20 +390,13 @@ void TFormMain::FillFolderGrid() {
         code = "F";
         // An executable that loads as an SFX archive is marked; while
         // another operation holds the engine it stays a plain file.
-        if (LowerExtension(record.FSName) == ".exe") {
-          EngineUse use;
-          if (use.Acquired()) {
-            engine::EngineReporter quiet;
-            engine::ArchiveLocation location;
-            std::string message;
-            try {
-              const uint8_t result = engine::ExtractArchive(
-                  engine::erLoadStructures, listing_.CurrentPath + record.FSName, engine::kPlaceholderDestination,
-                  true, true, std::string(), location, message, quiet);
-              if (result == 0 && location.archiveKind == engine::akSFX) code = "X";
-            } catch (const std::exception&) {
-            }
-          }
+        if (engine::LowerExtension(record.FSName) == ".exe") {
+          engine::ArchiveLocation location;
+          std::string message;
+          if (LoadArchiveStructures(engine::erLoadStructures, listing_.CurrentPath + record.FSName, location,
+                                    message) == 0 &&
+              location.archiveKind == engine::akSFX)
+            code = "X";
         }
         break;
       }
@@ -476,36 +467,24 @@ void TFormMain::PredictSelectedPath() {
 void TFormMain::ShowArchiveContent(TOperationSource source, const std::string& givenPath) {
   std::string path = givenPath;
   if (source == osArguments) {
-    const std::string extension = LowerExtension(path);
+    const std::string extension = engine::LowerExtension(path);
     if (extension != ".vyk" && extension != ".exe") return;
   } else {
     if (!IsSingleSelection()) return;
     const std::string code = RowCode(FirstSelectedRow());
     if (code != "F" && code != "X") return;
     path = SelectedPath();
-    const std::string extension = LowerExtension(path);
+    const std::string extension = engine::LowerExtension(path);
     if (extension != ".vyk" && extension != ".exe") return;
   }
-  EngineUse use;
-  if (!use.Acquired()) {
+  if (EngineBusy()) {
     ShowInformation(kOperationRunningMessage);
     return;
   }
   ShowInformation("Loading data from file. Please Wait ...");
-  engine::EngineReporter quiet;
   engine::ArchiveLocation location;
   std::string message;
-  uint8_t result;
-  try {
-    result = engine::ExtractArchive(engine::erLoadStructures, path, engine::kPlaceholderDestination, true, true,
-                                    std::string(), location, message, quiet);
-  } catch (const zorbex::Exception& error) {
-    result = 255;
-    message = error.ClassName() + ": " + error.what();
-  } catch (const std::exception& error) {
-    result = 255;
-    message = error.what();
-  }
+  const uint8_t result = LoadArchiveStructures(engine::erLoadStructures, path, location, message);
   ShowInformation(QString());
   if (result != 0) {
     ShowUserMessage(Q(message), kCaptionError, umkError, umbClose);
@@ -587,15 +566,11 @@ void TFormMain::UpdatePredictionPanel(const std::string& path) {
   }
   uint32_t count = 0;
   engine::TPredictionFileExtensionListRecordArray list;
-  int64_t total = 0;
+  const int64_t total = engine::CollectPredictionFileList(path, 1, 1000, count, list);
+  // An empty list predicts 0 and leaves the average factor as it was.
+  int64_t totalSize = 0;
   double predictedSize = 0;
-  {
-    const int64_t collected = engine::CollectPredictionFileList(path, 1, 1000, count, list);
-    total = collected;
-    int64_t totalSize = 0;
-    engine::PredictCompressedSize(list, totalSize, averageFactor_, predictedSize);
-  }
-  const int64_t predicted = list.empty() ? 0 : int64_t(std::nearbyint(predictedSize));
+  const int64_t predicted = engine::PredictCompressedSize(list, totalSize, averageFactor_, predictedSize);
   beforeBar_->SetFill(WinColor(0x87E4FF));
   beforeBar_->SetPen(WinColor(0x00D7FF));
   afterBar_->SetFill(WinColor(0xEBC081));
@@ -706,7 +681,7 @@ void TFormMain::ViewSelection() {
   if (code == "D") {
     BrowseFolder(BrowseRequest::Open);
   } else if (code == "F" || code == "X") {
-    if (LowerExtension(RowName(row)) == ".vyk") {
+    if (engine::LowerExtension(RowName(row)) == ".vyk") {
       ShowArchiveContent(osSelection, std::string());
     } else if (!Desktop().OpenInTextEditor(SelectedPath())) {
       ShowUserMessage("Unable to open \"" + Q(SelectedPath()) + "\" in a text editor: no text editor is set up.",
@@ -748,10 +723,9 @@ void TFormMain::ApplyLayout() {
     grid->setGeometry(12, predictionFrame_->y(), gridWidth, predictionFrame_->height());
   folderGrid_->viewport()->update();
 
-  // System buttons, right-aligned from the close picture, each one pixel
-  // further right than flush.
+  // System buttons, right-aligned from the close picture (placed by the
+  // frame), each one pixel further right than flush.
   const int right = w - 2 * pen;
-  CloseImage()->move(right - 45 + 1, pen);
   maximize_->setGeometry(right - 90 + 2, pen, 45, 29);
   restore_->setGeometry(right - 135 + 3, pen, 45, 29);
   minimize_->setGeometry(right - 180 + 4, pen, 45, 29);
@@ -783,8 +757,6 @@ void TFormMain::hideEvent(QHideEvent* event) {
   FramedWindow::hideEvent(event);
   if (!event->spontaneous()) wasHidden_ = true;
 }
-
-void TFormMain::changeEvent(QEvent* event) { FramedWindow::changeEvent(event); }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
   // Only files and folders of this computer.

@@ -63,7 +63,6 @@ class TFormMain : public FramedWindow {
   std::string RowCode(int row) const;
   std::string RowName(int row) const;
   const TFolderListing& Listing() const { return listing_; }
-  const std::array<__TDriveRecord, 26>& Drives() const { return drives_; }
   bool ArchiveViewShown() const;
 
   // Frame and program.
@@ -85,12 +84,7 @@ class TFormMain : public FramedWindow {
   }
   // A drop of these URLs, as the window's drop event hands them over.
   void DropUrls(const QList<QUrl>& urls);
-  void SetOperations(class TArchiveOperations* operations) { operations_ = operations; }
-  class TArchiveOperations* Operations() const { return operations_; }
 
-  // The average factor of the last prediction, as the hidden factor label
-  // holds it.
-  double AverageFactor() const { return averageFactor_; }
 
  protected:
   void CloseImageClicked() override;
@@ -99,7 +93,6 @@ class TFormMain : public FramedWindow {
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -132,7 +125,6 @@ class TFormMain : public FramedWindow {
   TCommandBar* commandBarItems_ = nullptr;
   QListWidget* dropList_ = nullptr;
   std::function<void(const std::vector<std::string>&)> dropHandler_;
-  class TArchiveOperations* operations_ = nullptr;
   bool wasHidden_ = true;
 
   // Browser.

@@ -33,7 +33,6 @@ class FramedWindow : public QWidget {
   Shape* TitleBar() const { return titleBar_; }
   QLabel* TitleLabel() const { return titleLabel_; }
   ImageButton* CloseImage() const { return close_; }
-  bool IsResizable() const { return resizable_; }
   // Title bar fill and pen, and the border's pen.
   void SetFrameColour(QColor colour);
   // Places border, title bar (of the given height) and the close picture for

@@ -15,13 +15,6 @@ bool EndsWithParentFolderMarker(const std::string& path) {
   return path.size() >= 3 && path.compare(path.size() - 3, 3, "..\\") == 0;
 }
 
-std::string LowerExtension(const std::string& path) {
-  const size_t nameStart = engine::FolderPartLength(path);
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot < nameStart) return {};
-  return engine::LowerAscii(path.substr(dot));
-}
-
 uint8_t SortFolderListing(TFSRecordArray& listing) {
   if (listing.empty()) return 1;
   std::vector<TFSRecord> folders, files;

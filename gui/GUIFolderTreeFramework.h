@@ -40,8 +40,5 @@ bool IsDriveRoot(const std::string& path);
 // True when the text has at least three characters and ends with two full
 // stops and a backslash.
 bool EndsWithParentFolderMarker(const std::string& path);
-// The lower-cased text after the last full stop of the file name, full stop
-// included; empty when the name has none.
-std::string LowerExtension(const std::string& path);
 
 }  // namespace gui

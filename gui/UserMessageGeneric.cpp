@@ -100,7 +100,6 @@ void TForm_UserMessageGeneric::Prepare(const QString& text, const QString& capti
     QLabel* source = kind == 0 ? iconInformation_ : kind == 1 ? iconWarning_ : iconError_;
     icon_->setPixmap(source->pixmap());
   }
-  result_ = umrOther;
   if (!caption.isEmpty()) TitleLabel()->setText(caption);
   else if (kind >= 0 && kind <= 2) TitleLabel()->setText(kTitles[kind]);
   if (buttons == umbYesNo) {

@@ -32,7 +32,6 @@ class TForm_UserMessageGeneric : public FramedWindow {
   void Prepare(const QString& text, const QString& caption, int kind, int buttons);
   // Shows the prepared window modally and returns the answer.
   int Run();
-  int Result() const { return result_; }
   bool IsRunning() const { return loop_ != nullptr; }
 
  protected:

@@ -24,13 +24,7 @@
 #include "tests/gui/gui_test_support.h"
 
 using namespace gui;
-using guitest::Harness;
-using guitest::FolderGrid;
-using guitest::LastMessage;
-using guitest::RowNamed;
-using guitest::Select;
-using guitest::SelectRows;
-using guitest::TypePath;
+using namespace guitest;
 
 namespace {
 

@@ -33,13 +33,7 @@
 #include "tests/support/commands_e2e.h"
 
 using namespace gui;
-using guitest::Harness;
-using guitest::FolderGrid;
-using guitest::LastMessage;
-using guitest::RowNamed;
-using guitest::Select;
-using guitest::SelectRows;
-using guitest::TypePath;
+using namespace guitest;
 
 namespace {
 
