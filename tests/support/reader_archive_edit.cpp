@@ -57,8 +57,13 @@ Regions FindRegions(const Bytes& file, size_t start) {
 
 size_t FindArchiveStart(const Bytes& file) {
   static const char mark[] = "<SFXSTUBEND>VYK!";
+  // The mark may also stand inside a stub (the stubs hold the reader's
+  // code): the archive's own mark is the one whose header's ArchiveSize
+  // reaches exactly to the end of the file.
   for (size_t i = 0; i + 16 <= file.size(); ++i)
-    if (std::memcmp(file.data() + i, mark, 16) == 0) return i + 12;
+    if (std::memcmp(file.data() + i, mark, 16) == 0 && i + 12 + 22 <= file.size() &&
+        GetLE64(file, i + 12 + 14) == file.size() - (i + 12))
+      return i + 12;
   return 0;
 }
 
