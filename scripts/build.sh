@@ -9,6 +9,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBEX_WERROR=O
 cmake --build build -j 2
 
 if [ "${1:-}" = "asan" ]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORBEX_SANITIZE=ON -DZORBEX_BUILD_32=OFF >/dev/null
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORBEX_SANITIZE=ON -DZORBEX_BUILD_32=OFF -DZORBEX_SFX_STUBS=OFF >/dev/null
   cmake --build build-asan -j 2
 fi

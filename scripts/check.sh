@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the rules the code lives by that a compiler does not:
-# engine/, settings/ and console/ include no host or toolkit header (every
+# engine/, settings/, console/ and the stubs' shared core (sfx/stub_core)
+# include no host or toolkit header (every
 # host service goes through platform/, only its portable headers), and
 # nothing in them includes the graphical program.  The build itself runs
 # with warnings as errors (scripts/build.sh).
@@ -20,7 +21,7 @@ while IFS= read -r line; do
       status=1
       ;;
   esac
-done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' engine/*.{h,cpp} settings/*.{h,cpp} console/*.{h,cpp} 2>/dev/null || true)
+done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' engine/*.{h,cpp} settings/*.{h,cpp} console/*.{h,cpp} sfx/stub_core.{h,cpp} 2>/dev/null || true)
 
 # Project includes: their own layer, the layers below, and platform's
 # portable headers only.
@@ -38,7 +39,7 @@ while IFS= read -r line; do
       status=1
       ;;
   esac
-done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' engine/*.{h,cpp} settings/*.{h,cpp} console/*.{h,cpp} 2>/dev/null || true)
+done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' engine/*.{h,cpp} settings/*.{h,cpp} console/*.{h,cpp} sfx/stub_core.{h,cpp} 2>/dev/null || true)
 
 [ $status -eq 0 ] && echo "check: the portable layers include only portable headers"
 exit $status

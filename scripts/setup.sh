@@ -11,10 +11,13 @@ need=()
 # libdeflate (x86-64 and i386) is the block and segment codec.
 # Qt 6 Widgets and QtTest build the graphical program and its tests; xvfb
 # gives scripts/screenshots.sh a display; the desktop tools check and
-# register the installed entries and file type.
+# register the installed entries and file type.  mingw-w64 (POSIX threads)
+# and its static zlib cross-compile the Windows self-extractor stubs; wine64
+# runs them in the tests.
 for p in cmake ninja-build g++ g++-multilib zlib1g-dev zlib1g-dev:i386 libdeflate-dev libdeflate-dev:i386 \
          libgtest-dev tmux zip unzip time clang libclang-rt-14-dev qt6-base-dev xvfb xauth \
-         desktop-file-utils shared-mime-info xdg-utils; do
+         desktop-file-utils shared-mime-info xdg-utils \
+         g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev wine64; do
   have "$p" || need+=("$p")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -14,7 +14,7 @@ bash scripts/build.sh asan
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j 2)
 # The worker pipelines under ThreadSanitizer (address randomisation off: the
 # sanitizer's memory layout does not fit every kernel's randomised one).
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBEX_SANITIZE_THREAD=ON -DZORBEX_BUILD_32=OFF >/dev/null
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBEX_SANITIZE_THREAD=ON -DZORBEX_BUILD_32=OFF -DZORBEX_SFX_STUBS=OFF >/dev/null
 cmake --build build-tsan -j 2 --target engine_tests
 TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R build-tsan/bin/engine_tests --gtest_filter='Pipeline*'
 bash scripts/fuzz.sh 30

@@ -100,7 +100,8 @@ TEST_P(OptionsE2E, SwitchAndConfigurationCases) {
     const std::string archive = drive.ReadFile("out.vyk");
     ASSERT_GE(archive.size(), 201u);
     // The header follows the stub of an SFX archive; its type byte is at 25.
-    const size_t header = c.archiveType == 0 ? 0 : archive.find("<SFXSTUBEND>VYK!") + 12;
+    // (The last mark: a stub holds the reader, which holds the mark too.)
+    const size_t header = c.archiveType == 0 ? 0 : archive.rfind("<SFXSTUBEND>VYK!") + 12;
     ASSERT_LT(header + 26, archive.size());
     EXPECT_EQ(archive.substr(header, 4), "VYK!");
     EXPECT_EQ(int(uint8_t(archive[header + 25])), c.archiveType);

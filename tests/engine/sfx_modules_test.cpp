@@ -172,7 +172,12 @@ TEST_F(SFXModulesTest, BuiltLibraryHoldsTheFourStubs) {
     const auto& m = collection[i];
     EXPECT_EQ(m.ZorbexSFXModuleType, i + 1);
     const std::string stub(m.ZorbexSFXModuleDataNormalState.begin(), m.ZorbexSFXModuleDataNormalState.end());
+#ifdef ZORBEX_REAL_SFX_STUBS
+    // The cross-compiled stubs (their headers are checked by the stubs' own tests).
+    EXPECT_EQ(stub.substr(0, 2), "MZ");
+#else
     EXPECT_EQ(stub, StubImage(int(i + 1)));
+#endif
     drive.WriteFile("stub.exe", stub);
     int64_t stubEnd = -1, fileSize = -1, archiveStart = -1;
     EXPECT_EQ(engine::LocateSFXArchive(false, "C:\\stub.exe", stubEnd, fileSize, archiveStart), 0);
