@@ -82,12 +82,12 @@ CommandOutcome RunFindCommand(settings::TZorbexCommandLineOptions& options) {
   }
   std::vector<std::string> lowerNames;
   lowerNames.reserve(files.size());
-  for (const auto& file : files) lowerNames.push_back(engine::LowerAscii(platform::Utf16ToUtf8(file.FileNameW)));
+  for (const auto& file : files) lowerNames.push_back(platform::LowerCase(platform::Utf16ToUtf8(file.FileNameW)));
 
   uint64_t total = 0;
   for (const auto& name : names) {
     WriteInformation("\r\nSearching for \"~" + name + "~\"");
-    const std::string wanted = engine::LowerAscii(name);
+    const std::string wanted = platform::LowerCase(name);
     uint64_t matches = 0;
     for (size_t i = 0; i < files.size(); ++i) {
       if (lowerNames[i] == wanted) {

@@ -26,6 +26,9 @@ std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 // Number of UTF-16 code units the UTF-8 text takes.
 size_t Utf16Length(std::string_view text);
+// The text with every letter of every script in lower case ("FÏLE_Ж" gives
+// "fïle_ж"), for names compared without regard to case.
+std::string LowerCase(std::string_view text);
 
 // ---------------------------------------------------------------- drives
 // Reads ZORBEX_DRIVES again (tests change it between cases).

@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# Builds the programs (build/bin: ZRBX64c, ZRBX32c, ZORBEX.INI, ZRBXSFXM.DAT)
-# and the tests.  With "asan" also builds the tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/.
+# Builds the programs (build/bin: ZRBX64c, ZRBX32c, ZRBX64, ZORBEX.INI,
+# ZRBXSFXM.DAT) and the tests.  With "asan" also builds the tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.  With
+# "console" builds only ZRBX64c and its files (what scripts/run.sh needs),
+# in a build folder configured without the tests, the graphical program and
+# the i386 program when it is new.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBEX_WERROR=ON >/dev/null
+if [ "${1:-}" = "console" ]; then
+  if [ ! -f build/CMakeCache.txt ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBEX_WERROR=ON \
+      -DZORBEX_TESTS=OFF -DZORBEX_GUI=OFF -DZORBEX_BUILD_32=OFF >/dev/null
+  fi
+  cmake --build build -j 2 --target ZRBX64c zorbex_sfx_library
+  exit 0
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBEX_WERROR=ON \
+  -DZORBEX_TESTS=ON -DZORBEX_GUI=ON -DZORBEX_BUILD_32=ON >/dev/null
 cmake --build build -j 2
 
 if [ "${1:-}" = "asan" ]; then

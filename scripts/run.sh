@@ -2,15 +2,18 @@
 # Sets up, builds and runs the console archiver with the arguments given.
 # Without arguments: a short demonstration on real files (pack a folder,
 # test, list and unpack it).
+# Paths given are taken from the folder it is run from.  Only the console
+# program and its files are built (the tests are built by scripts/test.sh).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/setup.sh >/dev/null
-bash scripts/build.sh >/dev/null
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$repo/scripts/setup.sh" console >/dev/null
+bash "$repo/scripts/build.sh" console >/dev/null
 
-bin=build/bin/ZRBX64c
+bin="$repo/build/bin/ZRBX64c"
 if [ $# -gt 0 ]; then
   exec "$bin" "$@"
 fi
+cd "$repo"
 
 demo=$(mktemp -d /tmp/zorbex-demo.XXXXXX)
 mkdir -p "$demo/src"

@@ -5,7 +5,8 @@ set -euo pipefail
 
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
 
-need=()
+# "console": only what building and running the console program needs
+# (scripts/run.sh); otherwise everything the tests need as well.
 # clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes of
 # Debian 12's clang 14) build the reader's fuzz targets.
 # libdeflate (x86-64 and i386) is the block and segment codec.
@@ -13,11 +14,16 @@ need=()
 # gives scripts/screenshots.sh a display; the desktop tools check and
 # register the installed entries and file type.  mingw-w64 (POSIX threads)
 # and its static zlib cross-compile the Windows self-extractor stubs; wine64
-# runs them in the tests.
-for p in cmake ninja-build g++ g++-multilib zlib1g-dev zlib1g-dev:i386 libdeflate-dev libdeflate-dev:i386 \
-         libgtest-dev tmux zip unzip time clang libclang-rt-14-dev qt6-base-dev xvfb xauth \
-         desktop-file-utils shared-mime-info xdg-utils \
-         g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev wine64; do
+# runs them in the tests.  man-db renders the manual page in its test.
+console_packages=(cmake ninja-build g++ zlib1g-dev libdeflate-dev
+                  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev)
+test_packages=(g++-multilib zlib1g-dev:i386 libdeflate-dev:i386 libgtest-dev tmux zip unzip time clang
+               libclang-rt-14-dev qt6-base-dev xvfb xauth desktop-file-utils shared-mime-info xdg-utils
+               wine64 man-db groff-base)
+packages=("${console_packages[@]}")
+[ "${1:-}" = console ] || packages+=("${test_packages[@]}")
+need=()
+for p in "${packages[@]}"; do
   have "$p" || need+=("$p")
 done
 [ ${#need[@]} -eq 0 ] && exit 0
@@ -33,7 +39,7 @@ if [ "$(id -u)" != 0 ]; then
 fi
 
 # zlib for the i386 program comes from Debian's i386 architecture.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [ "${1:-}" != console ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${as_root[@]}" dpkg --add-architecture i386
 fi
 "${as_root[@]}" apt-get update

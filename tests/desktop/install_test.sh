@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build for one user into a temporary home and checks what the
 # desktop will see: valid entries, the VYK type by name and by its mark,
-# ".vyk" files opening in ZRBX64, and programs that find their files.
+# ".vyk" files opening in ZRBX64, programs on PATH that find their files,
+# and the manual page.
 # Usage: install_test.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -33,8 +34,22 @@ for f in ZRBX64 ZRBX64c ZORBEX.INI ZRBXSFXM.DAT; do
   [ -e "$prefix/lib/zorbex/$f" ] || fail "missing $f"
 done
 mkdir -p "$home/src" && echo hello >"$home/src/a.txt"
-"$prefix/bin/ZRBX64c" "$home/src" "$home/a.exe" /a /at=3 >"$home/out.txt" || { cat "$home/out.txt"; fail "console program"; }
+[ "$(PATH="$prefix/bin:$PATH" command -v ZRBX64c)" = "$prefix/bin/ZRBX64c" ] || fail "ZRBX64c is not on PATH"
+(cd "$home" && PATH="$prefix/bin:$PATH" ZRBX64c src a.exe /a /at=3 >"$home/out.txt") ||
+  { cat "$home/out.txt"; fail "console program"; }
 grep -q "INFORMATION: Archive file created." "$home/out.txt" || fail "no archive created"
+grep -q "WARNING" "$home/out.txt" && fail "module library not loaded"
+PATH="$prefix/bin:$PATH" ZRBX64c "$home/a.exe" /t >"$home/test.txt" || { cat "$home/test.txt"; fail "SFX archive test"; }
+
+# The manual page renders without warnings, for both programs.
+for page in ZRBX64c ZRBX32c; do
+  [ -e "$prefix/share/man/man1/$page.1" ] || { [ "$page" = ZRBX32c ] && continue; fail "no manual page $page.1"; }
+  warnings=$(cd "$prefix/share/man" && LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "man1/$page.1" 2>&1 >"$home/man.txt")
+  [ -z "$warnings" ] || fail "manual page $page.1: $warnings"
+  grep -q "ZRBX64c, ZRBX32c - pack, check, list, convert and unpack VYK archives" "$home/man.txt" ||
+    fail "manual page $page.1 does not render"
+done
+MANPATH="$prefix/share/man" man -w ZRBX64c >/dev/null || fail "man does not find ZRBX64c"
 # Installing again keeps what the user saved in the configuration file.
 echo "ApplicationPriorityLevel=4" >>"$prefix/lib/zorbex/ZORBEX.INI"
 cmake --install "$build" --prefix "$prefix" >/dev/null

@@ -336,7 +336,7 @@ TEST_P(CommandsE2E, ListOfArchivesWithNoneAndOneFile) {
 }
 
 // Find: names from the destination path, whole names compared without
-// regard to ASCII case, folder parts never match.
+// regard to case, folder parts never match.
 TEST_P(CommandsE2E, FindMatchesWholeNamesIgnoringCase) {
   const std::string archive = P("f.vyk");
   AddStandardTree(archive);
@@ -351,6 +351,19 @@ TEST_P(CommandsE2E, FindMatchesWholeNamesIgnoringCase) {
                            "\nSearching for \"*.txt\" - Not found.\n"
                            "\nTotal 2 files found matching search criteria.\n");
   EXPECT_EQ(run.exitCode, 0);
+
+  // Letters of every script fold, not only ASCII ones.
+  const std::vector<TreeFile> unicode = {{"u/", "fïle_ж.txt", "u"}, {"u/", "ΣΟΦΙΑ.md", "s"}};
+  MakeTree(unicode);
+  const std::string unicodeArchive = P("u.vyk");
+  ASSERT_EQ(Run({P("u"), unicodeArchive, "/a", "/ini-"}).exitCode, 0);
+  ProgramRun folded = Run({unicodeArchive, "FÏLE_Ж.TXT;σοφια.MD;file_ж.txt", "/f", "/ini-"});
+  EXPECT_NE(folded.output.find("Searching for \"FÏLE_Ж.TXT\"\n--> \\u\\fïle_ж.txt, "), std::string::npos)
+      << folded.output;
+  EXPECT_NE(folded.output.find("Searching for \"σοφια.MD\"\n--> \\u\\ΣΟΦΙΑ.md, "), std::string::npos)
+      << folded.output;
+  EXPECT_NE(folded.output.find("Searching for \"file_ж.txt\" - Not found."), std::string::npos);
+  EXPECT_NE(folded.output.find("Total 2 files found"), std::string::npos);
 
   ProgramRun none = Run({archive, "\"\"", "/f", "/ini-"});
   EXPECT_EQ(Body(none), "\nFinding file(s) in \"" + archive +

@@ -48,6 +48,18 @@ TEST(PlatformCodePage, RoundTripsAndReplacements) {
   }
 }
 
+TEST(PlatformCodePage, LowerCaseFoldsEveryScript) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ABC xyz 09_-.", "abc xyz 09_-."},
+      {"FÏLE_Ж.TXT", "fïle_ж.txt"},
+      {"ΣΟΦΙΑ ÀÉÎÕÜ ÇŒ", "σοφια àéîõü çœ"},
+      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},  // U+10400 to U+10428, beyond 16 bits
+      {"ß ǅ 中文", "ß ǆ 中文"},
+      {"", ""},
+  };
+  for (const auto& [text, lower] : cases) EXPECT_EQ(platform::LowerCase(text), lower) << text;
+}
+
 TEST(PlatformDrives, ToHostPathTable) {
   DriveMapScope scope("C=/srv/root;d=/mnt/data/");
   const struct {
