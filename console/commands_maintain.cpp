@@ -8,6 +8,7 @@
 #include "engine/conversion.h"
 #include "engine/enumeration.h"
 #include "engine/sfx_modules.h"
+#include "engine/state.h"
 #include "engine/utilities.h"
 #include "platform/platform.h"
 

@@ -11,6 +11,7 @@
 #include "console/commands.h"
 #include "console/text.h"
 #include "engine/sfx_modules.h"
+#include "engine/state.h"
 #include "platform/exception.h"
 #include "platform/platform.h"
 #include "settings/options.h"

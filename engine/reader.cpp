@@ -29,10 +29,6 @@
 
 namespace engine {
 
-// Set when the front end asks to stop an extraction; cleared at the start of
-// every ExtractArchive call and tested before each file.
-bool ExtractionAbortRequested = false;
-
 namespace {
 
 constexpr char kUnhandledMessage[] =

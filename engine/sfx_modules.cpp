@@ -11,8 +11,6 @@
 
 namespace engine {
 
-TSFXModuleCollection SFXModuleCollection;
-
 uint8_t LoadSFXModules(const std::string& path, TSFXModuleCollection& collection) {
   // The library is read once per run.
   if (!collection.empty()) return 0;

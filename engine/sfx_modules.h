@@ -31,8 +31,8 @@ struct TZorbexSFXModuleDataBlockDescriptorMemory {
 };
 using TSFXModuleCollection = std::vector<TZorbexSFXModuleDataBlockDescriptorMemory>;
 
-// The engine-wide collection.
-extern TSFXModuleCollection SFXModuleCollection;
+// The engine-wide collection, SFXModuleCollection, is declared with the
+// rest of the engine's state in engine/state.h.
 
 // 0 loaded (or already loaded); 1 unreadable, 2 count 0, 3 descriptors past
 // the end, 4 data past the end, 5 data do not inflate, 7 checksum.  On

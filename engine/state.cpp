@@ -1,10 +1,20 @@
-// The engine-wide state: one loaded archive and one enumeration per process.
+// The engine-wide state: one loaded archive, one enumeration and one module
+// collection per process.
 #include "engine/state.h"
 
 namespace engine {
 
 TLoadedArchive LoadedArchive;
 std::vector<TZorbexDirectoryPathRecordTemporary> EnumeratedFolders;
+TSFXModuleCollection SFXModuleCollection;
+bool ExtractionAbortRequested = false;
+
+void ResetEngineState() {
+  LoadedArchive = TLoadedArchive{};
+  EnumeratedFolders.clear();
+  SFXModuleCollection.clear();
+  ExtractionAbortRequested = false;
+}
 
 std::u16string LoadedFolderPathOf(const TZorbexFileRecord& file) {
   const auto& folders = LoadedArchive.folders;

@@ -1,9 +1,12 @@
-// Engine-wide state shared by all operations (one operation runs at a time).
+// The engine-wide state: everything the engine keeps between calls, one of
+// each per process, shared by all operations (one operation runs at a time).
+// ResetEngineState returns all of it to the state of a fresh process.
 #pragma once
 
 #include <vector>
 
 #include "engine/format.h"
+#include "engine/sfx_modules.h"
 
 namespace engine {
 
@@ -23,5 +26,16 @@ std::u16string LoadedFolderPathOf(const TZorbexFileRecord& file);
 
 // The lists of the last enumeration.  The file list is LoadedArchive.files.
 extern std::vector<TZorbexDirectoryPathRecordTemporary> EnumeratedFolders;
+
+// The SFX module library, loaded once per run by the front ends.
+extern TSFXModuleCollection SFXModuleCollection;
+
+// Set when the front end asks to stop an extraction; cleared at the start of
+// every ExtractArchive call and tested before each file.
+extern bool ExtractionAbortRequested;
+
+// Empties the loaded archive, the enumeration lists and the module
+// collection, and clears the abort request.
+void ResetEngineState();
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "engine/sfx_modules.h"
+#include "engine/state.h"
 #include "gui/ArchiveOperations.h"
 #include "gui/DesktopActions.h"
 #include "gui/EngineRunner.h"

@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 
 #include "engine/sfx_modules.h"
+#include "engine/state.h"
 
 namespace gui {
 

@@ -73,7 +73,7 @@ class WriterCreation : public ::testing::Test {
     drive.MakeDir("Data/sub/nothing");
   }
   void TearDown() override {
-    engine::SFXModuleCollection.clear();
+    engine::ResetEngineState();
     engine::SetWorkerCount(0);
   }
 

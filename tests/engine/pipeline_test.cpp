@@ -65,7 +65,7 @@ class PipelineTest : public ::testing::Test {
     engine::SetWorkerCount(0);
     engine::SetCodecBackend(engine::CodecBackend::Libdeflate);
     platform::FailNthOperation(0);
-    engine::SFXModuleCollection.clear();
+    engine::ResetEngineState();
   }
 
   void LoadModules() {

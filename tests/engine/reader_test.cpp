@@ -77,9 +77,8 @@ std::map<std::string, std::string> Snapshot(const std::string& hostFolder) {
 
 class ReaderTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    if (modulesSwapped_) engine::SFXModuleCollection = savedModules_;
-  }
+  void SetUp() override { engine::ResetEngineState(); }
+  void TearDown() override { engine::ResetEngineState(); }
 
   // src: a.txt, b.bin, emptydir\, sub\c.txt, sub\empty.txt (files in that order).
   void MakeTree() {
@@ -95,9 +94,7 @@ class ReaderTest : public ::testing::Test {
   // Loads the module library: the one the build packed, else one packed here
   // from the same stub images.
   void LoadModules() {
-    savedModules_ = engine::SFXModuleCollection;
-    modulesSwapped_ = true;
-    engine::SFXModuleCollection.clear();
+    modulesLoaded_ = true;
     const std::string built = std::string(ZORBEX_BIN_DIR) + "/ZRBXSFXM.DAT";
     const std::string local = drive.host() + "/ZRBXSFXM.DAT";
     if (fs::exists(built)) {
@@ -113,7 +110,7 @@ class ReaderTest : public ::testing::Test {
 
   std::string Create(const std::string& name, bool absolute = false, uint8_t type = 0,
                      const std::string& password = "", const std::string& source = "C:\\src") {
-    if (type != 0 && !modulesSwapped_) LoadModules();
+    if (type != 0 && !modulesLoaded_) LoadModules();
     engine::EngineReporter quiet;
     const engine::CreateResult r = engine::CreateArchive(source, "C:\\" + name, true, absolute, type,
                                                          !password.empty(), password, 1, 0, {}, quiet);
@@ -137,8 +134,7 @@ class ReaderTest : public ::testing::Test {
   RecordingReporter reporter;
 
  private:
-  engine::TSFXModuleCollection savedModules_;
-  bool modulesSwapped_ = false;
+  bool modulesLoaded_ = false;
 };
 
 // ------------------------------------------------------------ round trips

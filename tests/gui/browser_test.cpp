@@ -8,6 +8,7 @@
 
 #include "engine/conversion.h"
 #include "engine/sfx_modules.h"
+#include "engine/state.h"
 #include "gui/FormMain.h"
 #include "gui/GUIFolderTreeFramework.h"
 #include "gui/Widgets.h"

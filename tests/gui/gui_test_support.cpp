@@ -9,6 +9,7 @@
 
 #include "engine/creation.h"
 #include "engine/sfx_modules.h"
+#include "engine/state.h"
 #include "gui/FormMain.h"
 #include "platform/platform.h"
 
@@ -64,7 +65,7 @@ Harness::~Harness() {
   gui::SetDesktop(nullptr);
   gui::messagetest::Reset();
   platform::SetProgramFolder("");
-  engine::SFXModuleCollection.clear();
+  engine::ResetEngineState();
 }
 
 int Harness::Start(const std::vector<std::string>& arguments) {
@@ -75,7 +76,7 @@ int Harness::Start(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   platform::SetCommandLine(int(argv.size()), argv.data());
-  engine::SFXModuleCollection.clear();
+  engine::ResetEngineState();
   app_ = std::make_unique<gui::GuiApplication>();
   return app_->StartUp();
 }
