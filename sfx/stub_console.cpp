@@ -1,5 +1,10 @@
 // The text-mode self-extractor: asks for what its switches leave open,
 // prints one line per file and the result, and exits 0 only on success.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
 #include <string>
 
 #include "engine/utilities.h"
@@ -26,6 +31,9 @@ int Fail(const std::string& message, const std::string& hint = std::string()) {
 }
 
 int Run() {
+  // Libraries come from the system folder only, never from the folder the
+  // archive was downloaded to.
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   const std::string self = platform::win32::OwnExecutablePath();
   engine::TZorbexSFXStubCommandLineOptions options;
   const std::string error = sfxstub::ParseStubCommandLine(platform::win32::CommandLineArguments(), options);
@@ -51,10 +59,10 @@ int Run() {
     if (!silent) {
       WriteOutput("Destination folder [" + engine::EscapeControlCharacters(destination) + "]: ");
       std::string answer;
-      if (platform::win32::ReadInputLine(answer, true) && !answer.empty()) destination = answer;
+      if (platform::win32::ReadInputLine(answer, true) && !sfxstub::Unquoted(answer).empty()) destination = answer;
     }
   }
-  destination = platform::win32::FullPath(destination);
+  destination = platform::win32::FullPath(sfxstub::Unquoted(destination));
   if (destination.empty()) return Fail("ERROR: The destination folder is not a valid path.");
 
   if (check.passwordProtected && !options.SFXUsePassword) {

@@ -75,8 +75,9 @@ std::string ParseStubCommandLine(const std::vector<std::string>& arguments,
     else if (!hasValue && name == "m-") options.SFXCommandForceCreateDirectoryStructuresIfDoesNotExist = false;
     else if (!hasValue && name == "s") options.SFXSilentMode = 1;
     else if (!hasValue && name == "?") options.SFXCommandDisplayHelp = true;
-    else
-      return "ERROR: Unknown switch \"" + engine::EscapeControlCharacters(argument) + "\". Use /? for help.";
+    else  // a value is not shown: it may be a password given under a wrong name
+      return "ERROR: Unknown switch \"" + engine::EscapeControlCharacters(argument.substr(0, equals)) +
+             (hasValue ? "=...\"" : "\"") + ". Use /? for help.";
   }
   return std::string();
 }
@@ -104,8 +105,15 @@ std::string StubHelpText(std::string_view programName, bool graphical) {
       "\r\n"
       "Every file is checked against its checksums as it is extracted; nothing\r\n"
       "is written outside the destination folder.  Exit code 0: extracted;\r\n"
-      "1: the archive could not be checked or extracted; 2: wrong switches.\r\n";
+      "1: the archive could not be checked or extracted, or a program could not\r\n"
+      "be started; 2: wrong switches.\r\n";
   return text;
+}
+
+std::string Unquoted(std::string_view path) {
+  while (!path.empty() && (path.front() == ' ' || path.front() == '"')) path.remove_prefix(1);
+  while (!path.empty() && (path.back() == ' ' || path.back() == '"')) path.remove_suffix(1);
+  return std::string(path);
 }
 
 std::string DefaultDestination(std::string_view programPath) {
@@ -153,6 +161,12 @@ ExtractionResult ExtractToDestination(const engine::TZorbexSFXStubCommandLineOpt
   } catch (const std::bad_alloc&) {
     result.code = 99;
     result.message = "ERROR: Not enough memory to complete operation.";
+  } catch (const std::exception& e) {
+    result.code = 99;
+    result.message = std::string("ERROR: ") + e.what();
+  } catch (...) {
+    result.code = 99;
+    result.message = "ERROR(99): Unhandled error occured. Please contact the author of the program.";
   }
   const bool encrypted = engine::LoadedArchive.header[engine::header::kCipherType] == 1;
   if (result.code != 0 && encrypted && (result.code == 49 || result.code == 99))

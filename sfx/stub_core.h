@@ -31,6 +31,11 @@ std::string ParseStubCommandLine(const std::vector<std::string>& arguments,
 // The help text, lines ended by CR LF.
 std::string StubHelpText(std::string_view programName, bool graphical);
 
+// A path as typed or pasted, without the quotes around it (a path copied
+// from the file manager, or "C:\Out\" that the command line turned into
+// C:\Out") and without leading and trailing spaces.
+std::string Unquoted(std::string_view path);
+
 // The folder an archive goes to when the user names none: beside the
 // program, named after it without its extension ("C:\Dl\photos.exe" gives
 // "C:\Dl\photos"; a name without an extension gets " files" added).

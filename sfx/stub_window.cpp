@@ -115,7 +115,7 @@ void Browse(HWND window) {
 }
 
 void StartExtraction(HWND window) {
-  std::string destination = TextOf(stub->destination);
+  std::string destination = sfxstub::Unquoted(TextOf(stub->destination));
   destination = destination.empty() ? std::string() : platform::win32::FullPath(destination);
   if (destination.empty()) {
     ShowMessage(window, "Please give the folder to extract the archive into.", true);
@@ -136,10 +136,16 @@ void StartExtraction(HWND window) {
   SendMessageW(stub->progress, PBM_SETRANGE32, 0, LPARAM(stub->check.fileCount ? stub->check.fileCount : 1));
   SendMessageW(stub->progress, PBM_SETPOS, 0, 0);
   stub->reporter = std::make_unique<WindowReporter>(window, stub->cancelRequested);
-  stub->worker = std::thread([window] {
-    stub->result = sfxstub::ExtractToDestination(stub->options, stub->destinationPath, *stub->reporter);
-    PostMessageW(window, kDoneMessage, 0, 0);
-  });
+  try {
+    stub->worker = std::thread([window] {
+      stub->result = sfxstub::ExtractToDestination(stub->options, stub->destinationPath, *stub->reporter);
+      // The window must learn that the work is over, or it stays busy.
+      while (!PostMessageW(window, kDoneMessage, 0, 0)) Sleep(50);
+    });
+  } catch (const std::exception& e) {
+    SetBusy(false);
+    ShowMessage(window, std::string("ERROR: ") + e.what(), true);
+  }
 }
 
 void Finish(HWND window) {
@@ -156,6 +162,7 @@ void Finish(HWND window) {
   }
   SetWindowTextW(stub->status, Wide(result.message).c_str());
   ShowMessage(window, result.hint.empty() ? result.message : result.message + "\n\n" + result.hint, true);
+  SetFocus(stub->password && !result.hint.empty() ? stub->password : stub->extract);
 }
 
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -163,7 +170,10 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
     case WM_COMMAND:
       switch (LOWORD(w)) {
         case kBrowseButton: Browse(window); return 0;
-        case kExtractButton: StartExtraction(window); return 0;
+        case kExtractButton:
+        case IDOK:  // Enter in a field
+          if (!stub->running) StartExtraction(window);
+          return 0;
         case kCancelButton:
         case IDCANCEL:
           if (stub->running) stub->cancelRequested = true;
@@ -234,7 +244,7 @@ bool RunWindow(const std::string& defaultDestination) {
   if (stub->askPassword) {
     Control(window, L"STATIC", L"Password:", 0, 14, y, 460, 20, 0);
     y += 22;
-    stub->password = Control(window, L"EDIT", L"", ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP, 14, y, 360, 24,
+    stub->password = Control(window, L"EDIT", Wide(stub->options.SFXUserPassword), ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP, 14, y, 360, 24,
                              kPasswordEdit);
     y += 34;
   }
@@ -248,7 +258,7 @@ bool RunWindow(const std::string& defaultDestination) {
 
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
-  SetFocus(stub->askPassword ? stub->password : stub->extract);
+  SetFocus(stub->askPassword && stub->options.SFXUserPassword.empty() ? stub->password : stub->extract);
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (IsDialogMessageW(window, &message)) continue;
@@ -263,8 +273,8 @@ bool RunWindow(const std::string& defaultDestination) {
 // Silent mode: no window and no question; what is missing takes its default.
 int RunSilent(const std::string& self) {
   if (stub->check.passwordProtected && !stub->options.SFXUsePassword) return sfxstub::kExitFailed;
-  const std::string destination = platform::win32::FullPath(
-      stub->options.SFXDestinationPath.empty() ? sfxstub::DefaultDestination(self) : stub->options.SFXDestinationPath);
+  const std::string destination = platform::win32::FullPath(sfxstub::Unquoted(
+      stub->options.SFXDestinationPath.empty() ? sfxstub::DefaultDestination(self) : stub->options.SFXDestinationPath));
   if (destination.empty()) return sfxstub::kExitFailed;
   engine::EngineReporter quiet;
   stub->result = sfxstub::ExtractToDestination(stub->options, destination, quiet);
@@ -276,6 +286,9 @@ int RunSilent(const std::string& self) {
 }
 
 int Run() {
+  // Libraries come from the system folder only, never from the folder the
+  // archive was downloaded to.
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   Stub state;
   stub = &state;
   const std::string self = platform::win32::OwnExecutablePath();
@@ -299,9 +312,19 @@ int Run() {
   }
   if (silent) return RunSilent(self);
 
-  state.askPassword = state.check.passwordProtected && !state.options.SFXUsePassword;
-  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&controls);
+  // A protected archive keeps its password field, so that a wrong password
+  // given with /pwd= can be typed again.
+  state.askPassword = state.check.passwordProtected;
+  // The common controls (the progress bar) come from the system folder:
+  // the library is loaded by name at run time, not imported, so that a
+  // file of that name beside the program is never loaded.
+  if (HMODULE controlsLibrary = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+    using Init = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    if (auto init = reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(controlsLibrary, "InitCommonControlsEx")))) {
+      INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+      init(&controls);
+    }
+  }
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   const std::string destination =
       state.options.SFXDestinationPath.empty() ? sfxstub::DefaultDestination(self) : state.options.SFXDestinationPath;

@@ -23,6 +23,7 @@
 #undef SetFileAttributes
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,7 +48,7 @@ std::string Narrow(std::wstring_view text) {
 std::wstring LongPath(std::string_view path) {
   std::wstring wide = Wide(path);
   if (wide.empty()) return wide;
-  if (wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0) return wide;
   for (wchar_t& c : wide)
     if (c == L'/') c = L'\\';
   DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -84,9 +85,14 @@ std::vector<std::string> CommandLineArguments() {
 }
 
 std::string FullPath(std::string_view path) {
-  std::wstring full = LongPath(path);
-  if (full.rfind(L"\\\\?\\UNC\\", 0) == 0) return Narrow(L"\\\\" + full.substr(8));
-  if (full.rfind(L"\\\\?\\", 0) == 0) return Narrow(full.substr(4));
+  const std::wstring full = LongPath(path);
+  // Only "\\?\UNC\" and "\\?\X:" have a plain form; any other device
+  // path ("\\?\Volume{...}\") stays as it is, still absolute.
+  if (full.size() >= 8 && full.rfind(L"\\\\?\\", 0) == 0 && _wcsnicmp(full.c_str() + 4, L"UNC\\", 4) == 0)
+    return Narrow(L"\\\\" + full.substr(8));
+  if (full.size() >= 6 && full.rfind(L"\\\\?\\", 0) == 0 && full[5] == L':' &&
+      ((full[4] >= L'A' && full[4] <= L'Z') || (full[4] >= L'a' && full[4] <= L'z')))
+    return Narrow(full.substr(4));
   return Narrow(full);
 }
 
@@ -107,21 +113,47 @@ int Descriptor(HANDLE handle, int flags) {
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 // The full "\\?\" path of an open handle.
+// Volumes without a drive letter have no DOS name: their NT name is
+// reached through "\\?\GLOBALROOT".
 std::wstring PathOfHandle(HANDLE handle) {
-  std::wstring buffer(512, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetFinalPathNameByHandleW(handle, buffer.data(), DWORD(buffer.size()), FILE_NAME_NORMALIZED);
-    if (length == 0) return std::wstring();
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      return buffer;
+  for (const DWORD kind : {DWORD(VOLUME_NAME_DOS), DWORD(VOLUME_NAME_NT)}) {
+    std::wstring buffer(512, L'\0');
+    for (;;) {
+      const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), DWORD(buffer.size()),
+                                                     FILE_NAME_NORMALIZED | kind);
+      if (length == 0) break;
+      if (length < buffer.size()) {
+        buffer.resize(length);
+        return kind == VOLUME_NAME_NT ? L"\\\\?\\GLOBALROOT" + buffer : buffer;
+      }
+      buffer.resize(length + 1);
     }
-    buffer.resize(length + 1);
   }
+  return std::wstring();
+}
+
+// One element of a path as this host can hold it: not empty, not "." or
+// "..", no separator, stream or wildcard character, no control character,
+// no trailing dot or space (the shell could not open such a name), and not
+// a device name ("CON", "nul.txt", "COM1", ...).  Names inside a folder
+// that fail this are never created or opened.
+bool IsWindowsElement(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.back() == '.' || name.back() == ' ') return false;
+  for (const unsigned char c : name)
+    if (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c)) return false;
+  std::string stem(name.substr(0, name.find('.')));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+  for (const char* device : kDevices)
+    if (stem == device) return false;
+  if (stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) && stem[3] >= '0' && stem[3] <= '9')
+    return false;
+  return true;
 }
 
 std::wstring Inside(int folderFd, std::string_view name) {
+  if (!IsWindowsElement(name)) return std::wstring();
   std::wstring path = PathOfHandle(HandleOf(folderFd));
   if (path.empty()) return path;
   if (path.back() != L'\\') path += L'\\';
@@ -136,11 +168,22 @@ HANDLE OpenFolderHandle(const std::wstring& path, bool followLinks) {
                      FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
 }
 
+// A reparse point that leads elsewhere (a symbolic link, a junction, a
+// mount point): a name surrogate.  Others (cloud placeholders, compressed
+// or deduplicated files) are the file or folder itself.
+bool RedirectsName(HANDLE handle, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  // Unknown (the call failed, or reported no tag): counted as a link.
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) || tag.ReparseTag == 0)
+    return true;
+  return IsReparseTagNameSurrogate(tag.ReparseTag);
+}
+
 bool IsRealFolder(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) return false;
-  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !RedirectsName(handle, info.dwFileAttributes);
 }
 
 DWORD Attributes(std::string_view path) {
@@ -247,8 +290,9 @@ int64_t File::Seek(int64_t offset) { return offset < 0 ? -1 : SeekHandle(fd_, of
 int64_t File::SeekEnd() { return SeekHandle(fd_, 0, FILE_END); }
 int64_t File::SeekEnd32() {
   const int64_t length = SeekEnd();
-  if (length < 0) return -1;
-  return int64_t(int32_t(uint32_t(uint64_t(length))));
+  if (length < 0 || length > int64_t(0xFFFFFFFFu)) return -1;
+  // The position as a signed 32-bit number: 2 GiB and more come back negative.
+  return int64_t(int32_t(uint32_t(length)));
 }
 int64_t File::Position() { return SeekHandle(fd_, 0, FILE_CURRENT); }
 bool File::Sync() { return fd_ >= 0 && FlushFileBuffers(HandleOf(fd_)) != 0; }
@@ -320,7 +364,15 @@ Folder::Entry Folder::Inspect(std::string_view name) const {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Entry::Missing : Entry::Other;
   }
   const DWORD a = data.dwFileAttributes;
-  if (a & FILE_ATTRIBUTE_REPARSE_POINT) return Entry::Link;
+  if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
+    HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return Entry::Other;
+    const bool redirects = RedirectsName(handle, a);
+    CloseHandle(handle);
+    if (redirects) return Entry::Link;
+  }
   if (a & FILE_ATTRIBUTE_DIRECTORY) return Entry::Folder;
   if (a & FILE_ATTRIBUTE_DEVICE) return Entry::Other;
   return (a & FILE_ATTRIBUTE_READONLY) ? Entry::ReadOnlyFile : Entry::File;
@@ -359,14 +411,19 @@ std::unique_ptr<File> Folder::CreateTemporary(std::string& name) const {
     if (path.empty()) return nullptr;
     // Delete sharing: the reader removes a failed temporary file before it
     // closes it; the removal then takes effect at the close.
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
       return nullptr;
     }
-    const int fd = Descriptor(handle, _O_BINARY);
-    if (fd < 0) return nullptr;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+    if (fd < 0) {
+      FILE_DISPOSITION_INFO remove{TRUE};
+      SetFileInformationByHandle(handle, FileDispositionInfo, &remove, sizeof remove);
+      CloseHandle(handle);
+      return nullptr;
+    }
     name = text;
     return std::unique_ptr<File>(new File(fd));
   }
@@ -376,10 +433,7 @@ std::unique_ptr<File> Folder::CreateTemporary(std::string& name) const {
 bool Folder::Rename(std::string_view from, std::string_view to, bool replace) const {
   const std::wstring source = Inside(fd_, from), target = Inside(fd_, to);
   if (source.empty() || target.empty()) return false;
-  if (!MoveFileExW(source.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) return false;
-  // The temporary file's marks are not the extracted file's.
-  ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return true;
+  return MoveFileExW(source.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
 }
 
 bool Folder::Remove(std::string_view name) const {

@@ -51,7 +51,8 @@ TEST(StubCommandLineTest, SwitchesFillTheOptionsRecord) {
       {{"/dst"}, "ERROR: Switch /dst= needs a value. Use /? for help."},
       {{"/pwd="}, "ERROR: Switch /pwd= needs a value. Use /? for help."},
       {{"/x"}, "ERROR: Unknown switch \"/x\". Use /? for help."},
-      {{"/s=1"}, "ERROR: Unknown switch \"/s=1\". Use /? for help."},
+      {{"/s=1"}, "ERROR: Unknown switch \"/s=...\". Use /? for help."},
+      {{"/password=secret words"}, "ERROR: Unknown switch \"/password=...\". Use /? for help."},
       {{"/o"}, "ERROR: Unknown switch \"/o\". Use /? for help."},
       {{"C:\\Out"}, "ERROR: Unknown argument \"C:\\Out\". Use /? for help."},
       {{"/\x1b[2J"}, "ERROR: Unknown switch \"/\\x1B[2J\". Use /? for help."},
@@ -68,6 +69,8 @@ TEST(StubCommandLineTest, DefaultDestinationIsBesideTheProgram) {
       {"photos.exe", "photos"},
   };
   for (const auto& [program, folder] : cases) EXPECT_EQ(sfxstub::DefaultDestination(program), folder) << program;
+  EXPECT_EQ(sfxstub::Unquoted(" \"C:\\My Files\\Out\" "), "C:\\My Files\\Out");
+  EXPECT_EQ(sfxstub::Unquoted("C:\\Out\""), "C:\\Out");
 }
 
 // A silent stand-in for the window or console the stubs report to.

@@ -190,6 +190,29 @@ TEST_F(StubUnderWine, StoredParentPathsWriteNothingOutsideTheDestination) {
   EXPECT_FALSE(fs::exists(P("escaped")));
   EXPECT_FALSE(fs::exists(P("jail/escaped")));
   EXPECT_TRUE(fs::is_empty(P("jail/dest")));
+
+  // A link below the destination where the archive has a folder: the
+  // stub's own folder checks refuse it, nothing goes through it.
+  Pack("src", "plain.exe", {"/at=3"});
+  fs::create_directories(P("linked/dest/src"));
+  fs::create_directories(P("outside"));
+  fs::create_directory_symlink(P("outside"), P("linked/dest/src/sub"));
+  const ProgramRun linked = Stub("plain.exe", {"/dst=" + Win(P("linked/dest"))});
+  EXPECT_EQ(linked.exitCode, 1);
+  EXPECT_NE(linked.output.find("ERROR(54): Unsafe path in archive, refused"), std::string::npos) << linked.output;
+  EXPECT_TRUE(fs::is_empty(P("outside")));
+
+  // Existing files: kept with /o- (and the run fails), replaced without it.
+  fs::create_directories(P("again/src"));
+  Write("again/src/a.txt", "mine");
+  const ProgramRun kept = Stub("plain.exe", {"/dst=" + Win(P("again")), "/o-"});
+  EXPECT_EQ(kept.exitCode, 1);
+  EXPECT_NE(kept.output.find("ERROR(41): Destination file already exists, not allowed to delete/overwrite it."),
+            std::string::npos)
+      << kept.output;
+  EXPECT_EQ(testsupport::ReadProgramFile(P("again/src/a.txt")), "mine");
+  ASSERT_EQ(Stub("plain.exe", {"/dst=\"" + Win(P("again")) + "\""}).exitCode, 0);
+  EXPECT_EQ(testsupport::ReadProgramFile(P("again/src/a.txt")), "alpha");
 }
 
 TEST_F(StubUnderWine, MarkedProgramsStartAfterExtractionAndTheGraphicalStubRunsSilent) {
