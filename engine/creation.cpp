@@ -1,9 +1,11 @@
-// Archive creation: enumerates the sources, writes the SFX stub (for SFX
-// archives), a header placeholder, the primary backup structures, every file
-// segment by segment (compressed, and encrypted when a password is given),
-// the final structures and at last the real header into the place reserved
-// for it.  The archive is written front to back in one pass; the only seek
-// back is the one to the header.
+// Archive creation, in phases (Creation::Run): check the destination,
+// enumerate the sources, mark the files an SFX archive runs, write the SFX
+// stub (for SFX archives) and a header placeholder, the primary backup
+// structures, every file segment by segment (compressed, and encrypted when
+// a password is given), the final structures, at last the real header into
+// the place reserved for it, and put the finished archive in place.  The
+// archive is written front to back in one pass; the only seek back is the
+// one to the header.
 #include "engine/creation.h"
 
 #include <cstring>
@@ -25,36 +27,64 @@
 
 namespace engine {
 
+const TResultText kCreateResults[size_t(TCreateFailure::Count)] = {
+    {1, "ERROR(1): Name collision error (destination and the source are the same)."},
+    {2, "ERROR(2): Destination file already exists, unable to delete it."},
+    {3, "ERROR(3): Destination file already exists, not allowed to delete it."},
+    {4, "ERROR(4): Error while creating folders/files list for compression."},
+    {5, "ERROR(5): Unable to set \"EXECUTABLE\" flag for one or more file(s)."},
+    {5, "ERROR(5): Unable to create file.{}"},
+    {7, "ERROR(7): SFX modules are not initialized."},
+    {8, "ERROR(8): Requested SFX module not found within SFX modules collection."},
+    {9, "ERROR(9): Error writing SFX module to file.{}"},
+    {9, "ERROR(9): Error writing SFX module to file (SFX stub end mark).{}"},
+    {10, "ERROR(10): Error writing *.VYK header information to file.{}"},
+    {11, "INFORMATION: Operation was aborted by user."},
+    {12, "ERROR(12): Unable to open file.{}"},
+    {13, "ERROR(13): File seems to be in use by other program."},
+    {14, "ERROR(14): Not enough memory to complete operation."},
+    {15, "ERROR(15): Error reading file data."},
+    {16, "ERROR(16): Error compressing data."},
+    {17, "ERROR(17): Cipher type unknown/not supported ({})."},
+    {18, "ERROR(18): Unable to encrypt data."},
+    {19, "ERROR(19): Error writing data to file.{}"},
+    {20, "ERROR(20): Error compressing data (Primary backup folder structure)."},
+    {20, "ERROR(20): Error compressing data (folder structure)."},
+    {21, "ERROR(21): Error compressing data (primary backup files structure)."},
+    {21, "ERROR(21): Error compressing data (files structure)."},
+    {22, "ERROR(22): Error writing data to file (primary backup folder structure)."},
+    {22, "ERROR(22): Error writing data to file (folder structure)."},
+    {23, "ERROR(23): Error writing data to file (primary backup files structure)."},
+    {23, "ERROR(23): Error writing data to file (files structure)."},
+    {24, "ERROR(24): Seek operation failed."},
+    {25, "ERROR(25): Error writing header information to file.{}"},
+    {200, "ERROR(200): Error compressing data (Primary backup folder structure, invalid segment size detected)."},
+    {200, "ERROR(200): Error compressing data (primary backup file structure, invalid segment size detected)."},
+    {200, "ERROR(200): Error compressing data (file structure, invalid segment size detected)."},
+    {201, "ERROR(201): Error compressing data (folder structure, invalid segment size detected)."},
+};
+
 namespace {
 
 std::string PathPart(const std::string& path) { return " (\"" + EscapeControlCharacters(path) + "\")"; }
 
-std::string StructureFailureMessage(TStructureKind kind, uint8_t code) {
-  switch (code) {
-    case 20:
-      return kind == TStructureKind::PrimaryBackupDirectory
-                 ? "ERROR(20): Error compressing data (Primary backup folder structure)."
-                 : "ERROR(20): Error compressing data (folder structure).";
-    case 21:
-      return kind == TStructureKind::PrimaryBackupFile
-                 ? "ERROR(21): Error compressing data (primary backup files structure)."
-                 : "ERROR(21): Error compressing data (files structure).";
-    case 201:
-      return "ERROR(201): Error compressing data (folder structure, invalid segment size detected).";
-    default:
-      break;
-  }
+// The text a structure builder's failure code stands for: the compression
+// failures (20, 21) name their structure; any other code is the structure's
+// segment-size failure.  The number stays the builder's code.
+TCreateFailure StructureFailure(TStructureKind kind, uint8_t code) {
+  using F = TCreateFailure;
+  if (code == 20) return kind == TStructureKind::PrimaryBackupDirectory ? F::CannotCompressPrimaryBackupFolders
+                                                                         : F::CannotCompressFolders;
+  if (code == 21) return kind == TStructureKind::PrimaryBackupFile ? F::CannotCompressPrimaryBackupFiles
+                                                                    : F::CannotCompressFiles;
+  if (code == 201) return F::SegmentSizeFolders;
   switch (kind) {
-    case TStructureKind::PrimaryBackupDirectory:
-      return "ERROR(200): Error compressing data (Primary backup folder structure, invalid segment size detected).";
-    case TStructureKind::PrimaryBackupFile:
-      return "ERROR(200): Error compressing data (primary backup file structure, invalid segment size detected).";
-    case TStructureKind::Directory:
-      return "ERROR(201): Error compressing data (folder structure, invalid segment size detected).";
-    case TStructureKind::File:
-      break;
+    case TStructureKind::PrimaryBackupDirectory: return F::SegmentSizePrimaryBackupFolders;
+    case TStructureKind::PrimaryBackupFile: return F::SegmentSizePrimaryBackupFiles;
+    case TStructureKind::Directory: return F::SegmentSizeFolders;
+    case TStructureKind::File: break;
   }
-  return "ERROR(200): Error compressing data (file structure, invalid segment size detected).";
+  return F::SegmentSizeFiles;
 }
 
 // End of a structure region: its offset, its stored bytes and its descriptors.
@@ -86,127 +116,91 @@ void ExcludeOwnFiles(const std::string& destinationPath, std::vector<TZorbexFile
   });
 }
 
-class Creation {
- public:
-  Creation(EngineReporter& reporter) : reporter_(reporter) {}
-
-  CreateResult Run(const std::string& SourcePath, const std::string& DestinationPath,
-                   bool OverwriteDestination, bool StoreAbsolutePaths, uint8_t ArchiveType,
-                   bool UsePassword, const std::string& UserPassword, uint8_t CipherAlgorithmUsed,
-                   int CompressionLevel, const std::vector<std::string>& runList);
-
- private:
-  // A failure removes the unfinished archive (its temporary file); whatever
-  // was at the archive path stays as it was.
-  CreateResult Fail(uint8_t code, std::string message) {
-    replacement_.reset();
-    return {code, std::move(message)};
-  }
-  platform::File& archive() { return replacement_->file(); }
-  // Builds one pair of structures (directory, then file).
-  uint8_t BuildPair(bool primary, bool storeAbsolutePaths, const std::string& destination,
-                    std::string& message);
-  uint8_t WritePair(bool primary, std::string& message);
-  CreateResult WriteFileData(bool usePassword, const std::string& password, uint8_t cipher, int level,
-                             const std::string& destinationPart);
-
-  EngineReporter& reporter_;
-  // The archive is written under a temporary name beside its path and
-  // renamed into place only when complete.
-  std::unique_ptr<platform::ReplacementFile> replacement_;
-  bool abort_ = false;
-  TArchiveHeader header_;
-  std::vector<TStructureBlockMemory> directoryBlocks_, fileBlocks_;
+// What the caller asked for.
+struct CreateRequest {
+  std::string source, destination;
+  bool overwrite = false, absolutePaths = false;
+  uint8_t archiveType = 0;
+  bool usePassword = false;
+  std::string password;
+  uint8_t cipher = 0;
+  int level = 0;
+  std::vector<std::string> runList;
 };
 
-uint8_t Creation::BuildPair(bool primary, bool storeAbsolutePaths, const std::string& destination,
-                            std::string& message) {
-  const TStructureKind directoryKind = primary ? TStructureKind::PrimaryBackupDirectory : TStructureKind::Directory;
-  const TStructureKind fileKind = primary ? TStructureKind::PrimaryBackupFile : TStructureKind::File;
-  TStructureLocator& directoryLocator = primary ? header_.PrimaryBackupDirectoryStructure : header_.DirectoryStructure;
-  TStructureLocator& fileLocator = primary ? header_.PrimaryBackupFileStructure : header_.FileStructure;
+// One creation, in phases: each phase returns 0 (success) or a failure that
+// ends the run.  The archive is written front to back in one pass under a
+// temporary name; the header is written last into the place reserved for it.
+class Creation {
+ public:
+  Creation(const CreateRequest& request, EngineReporter& reporter)
+      : request_(request), destinationPart_(PathPart(request.destination)), reporter_(reporter) {}
 
-  uint8_t code;
-  {
-    TArrayOfByte serialised = SerialiseDirectoryStructure(EnumeratedFolders, storeAbsolutePaths);
-    code = BuildStructureBlocks(std::move(serialised), EnumeratedFolders.size(), directoryKind, destination,
-                                reporter_, directoryBlocks_, directoryLocator);
-  }
-  if (code != 0) {
-    message = StructureFailureMessage(directoryKind, code);
-    return code;
-  }
-  {
-    TArrayOfByte serialised = SerialiseFileStructure(LoadedArchive.files);
-    code = BuildStructureBlocks(std::move(serialised), LoadedArchive.files.size(), fileKind, destination,
-                                reporter_, fileBlocks_, fileLocator);
-  }
-  if (code != 0) message = StructureFailureMessage(fileKind, code);
-  return code;
-}
-
-uint8_t Creation::WritePair(bool primary, std::string& message) {
-  bool ok = WriteStructureBlocks(archive(), directoryBlocks_);
-  directoryBlocks_.clear();
-  if (!ok) {
-    message = primary ? "ERROR(22): Error writing data to file (primary backup folder structure)."
-                      : "ERROR(22): Error writing data to file (folder structure).";
-    return 22;
-  }
-  ok = WriteStructureBlocks(archive(), fileBlocks_);
-  fileBlocks_.clear();
-  if (!ok) {
-    message = primary ? "ERROR(23): Error writing data to file (primary backup files structure)."
-                      : "ERROR(23): Error writing data to file (files structure).";
-    return 23;
-  }
-  return 0;
-}
-
-CreateResult Creation::Run(const std::string& SourcePath, const std::string& DestinationPath,
-                           bool OverwriteDestination, bool StoreAbsolutePaths, uint8_t ArchiveType,
-                           bool UsePassword, const std::string& UserPassword,
-                           uint8_t CipherAlgorithmUsed, int CompressionLevel,
-                           const std::vector<std::string>& runList) {
-  const std::string destinationPart = PathPart(DestinationPath);
-  // 1. The abort flag.
-  abort_ = false;
-
-  // 2. Name collision.
-  if (LowerAscii(SourcePath).find(LowerAscii(DestinationPath)) != std::string::npos)
-    return Fail(1, "ERROR(1): Name collision error (destination and the source are the same).");
-
-  // No module serves an archive type above 4, and such a value must not place
-  // the header: refuse it before anything on disk is touched.
-  if (ArchiveType > atWIN64GUISFXStub)
-    return Fail(8, "ERROR(8): Requested SFX module not found within SFX modules collection.");
-  const bool sfx = ArchiveType != atDefault;
-
-  // 3. An existing destination: refused now when it may not or cannot be
-  // replaced, but left in place until the new archive is complete.
-  if (platform::FileExists(DestinationPath) || platform::DirectoryExists(DestinationPath)) {
-    if (!OverwriteDestination)
-      return Fail(3, "ERROR(3): Destination file already exists, not allowed to delete it.");
-    if (!platform::CanReplaceFile(DestinationPath))
-      return Fail(2, "ERROR(2): Destination file already exists, unable to delete it.");
+  CreateResult Run() {
+    using Phase = CreateResult (Creation::*)();
+    static constexpr Phase kPhases[] = {
+        &Creation::CheckDestination,  &Creation::Enumerate,          &Creation::MarkFilesToRun,
+        &Creation::WriteStub,         &Creation::WriteBackupStructures, &Creation::WriteData,
+        &Creation::WriteStructures,   &Creation::WriteHeader,        &Creation::PutInPlace,
+    };
+    for (const Phase phase : kPhases) {
+      CreateResult result = (this->*phase)();
+      if (result.code != 0) {
+        // A failure removes the unfinished archive (its temporary file);
+        // whatever was at the archive path stays as it was.
+        replacement_.reset();
+        return result;
+      }
+    }
+    return {0, kArchiveCreatedMessage};
   }
 
-  // 4. The folder and file lists.
-  if (EnumerateSources(SourcePath) != 0)
-    return Fail(4, "ERROR(4): Error while creating folders/files list for compression.");
-  std::vector<TZorbexFileRecord>& files = LoadedArchive.files;
-  // The earlier archive stays at its path until the new one replaces it: if
-  // it lies inside the source, neither it nor its verification dumps (which
-  // this run rewrites) are packed into its successor.
-  ExcludeOwnFiles(DestinationPath, files);
+ private:
+  static CreateResult Done() { return {0, std::string()}; }
+  static CreateResult Fail(TCreateFailure failure, std::string_view detail = {}) {
+    const TResultText& result = kCreateResults[size_t(failure)];
+    return {result.number, ResultMessage(result, detail)};
+  }
+  // A structure builder's failure: its own code with its structure's text.
+  static CreateResult FailStructure(TStructureKind kind, uint8_t code) {
+    return {code, ResultMessage(kCreateResults[size_t(StructureFailure(kind, code))])};
+  }
+  platform::File& archive() { return replacement_->file(); }
 
-  // 5. No file is marked yet.
-  for (TZorbexFileRecord& file : files) file.ExtendedAttributesB = 0;
+  // The name collision, the archive type, and an existing destination:
+  // refused now when it may not or cannot be replaced, but left in place
+  // until the new archive is complete.
+  CreateResult CheckDestination() {
+    if (LowerAscii(request_.source).find(LowerAscii(request_.destination)) != std::string::npos)
+      return Fail(TCreateFailure::NameCollision);
+    // No module serves an archive type above 4, and such a value must not
+    // place the header: refused before anything on disk is touched.
+    if (request_.archiveType > atWIN64GUISFXStub) return Fail(TCreateFailure::ModuleNotFound);
+    if (platform::FileExists(request_.destination) || platform::DirectoryExists(request_.destination)) {
+      if (!request_.overwrite) return Fail(TCreateFailure::MayNotReplaceDestination);
+      if (!platform::CanReplaceFile(request_.destination)) return Fail(TCreateFailure::CannotReplaceDestination);
+    }
+    return Done();
+  }
 
-  // 6. Files the SFX stub runs after extraction.
-  if (sfx && !files.empty() && !runList.empty()) {
+  // The folder and file lists.  The earlier archive stays at its path until
+  // the new one replaces it: if it lies inside the source, neither it nor
+  // its verification dumps (which this run rewrites) are packed into its
+  // successor.
+  CreateResult Enumerate() {
+    if (EnumerateSources(request_.source) != 0) return Fail(TCreateFailure::EnumerationFailed);
+    ExcludeOwnFiles(request_.destination, LoadedArchive.files);
+    return Done();
+  }
+
+  // The EXECUTABLE marks: every entry of the run list must name a file of
+  // an SFX archive.
+  CreateResult MarkFilesToRun() {
+    std::vector<TZorbexFileRecord>& files = LoadedArchive.files;
+    for (TZorbexFileRecord& file : files) file.ExtendedAttributesB = 0;
+    if (request_.archiveType == atDefault || files.empty() || request_.runList.empty()) return Done();
     size_t matches = 0;
-    for (const std::string& entry : runList) {
+    for (const std::string& entry : request_.runList) {
       const size_t folderLength = FolderPartLength(entry);
       const std::string name = entry.substr(folderLength);
       const std::u16string folderW = LowerAscii(platform::Utf8ToUtf16(entry.substr(0, folderLength)));
@@ -222,97 +216,123 @@ CreateResult Creation::Run(const std::string& SourcePath, const std::string& Des
         file.ExtendedAttributesB = SetByteBit(file.ExtendedAttributesB, 0);
       }
     }
-    if (matches != runList.size())
-      return Fail(5, "ERROR(5): Unable to set \"EXECUTABLE\" flag for one or more file(s).");
+    if (matches != request_.runList.size()) return Fail(TCreateFailure::ExecutableFlagNotSet);
+    return Done();
   }
 
-  // 7. The archive file, under its temporary name.
-  replacement_ = platform::ReplacementFile::Create(DestinationPath);
-  if (!replacement_) return Fail(5, "ERROR(5): Unable to create file." + destinationPart);
-
-  // 8. The SFX stub and its end mark.
-  uint64_t headerPosition = 0;
-  if (sfx) {
-    if (!SFXModulesLoaded(SFXModuleCollection))
-      return Fail(7, "ERROR(7): SFX modules are not initialized.");
-    uint8_t index = 255;
-    if (FindSFXModule(ArchiveType, SFXModuleCollection, index) != 0 || index >= SFXModuleCollection.size())
-      return Fail(8, "ERROR(8): Requested SFX module not found within SFX modules collection.");
-    const TZorbexSFXModuleDataBlockDescriptorMemory& module = SFXModuleCollection[index];
-    const size_t size = module.ZorbexSFXModuleNormalDataSize;
-    if (!WriteSFXStub(archive(), module))
-      return Fail(9, "ERROR(9): Error writing SFX module to file." + destinationPart);
-    if (archive().Write(kSFXStubEndMark, kSFXStubEndMarkLength) != kSFXStubEndMarkLength)
-      return Fail(9, "ERROR(9): Error writing SFX module to file (SFX stub end mark)." + destinationPart);
-    headerPosition = uint64_t(size) + kSFXStubEndMarkLength;
-  }
-
-  // 9. The header placeholder.
-  header_ = TArchiveHeader();
-  std::memset(LoadedArchive.header, 0, kHeaderSize);
-  {
+  // The archive file under its temporary name; for an SFX archive the stub
+  // and its end mark; then the header placeholder.
+  CreateResult WriteStub() {
+    replacement_ = platform::ReplacementFile::Create(request_.destination);
+    if (!replacement_) return Fail(TCreateFailure::CannotCreateArchive, destinationPart_);
+    if (request_.archiveType != atDefault) {
+      if (!SFXModulesLoaded(SFXModuleCollection)) return Fail(TCreateFailure::ModulesNotInitialised);
+      uint8_t index = 255;
+      if (FindSFXModule(request_.archiveType, SFXModuleCollection, index) != 0 || index >= SFXModuleCollection.size())
+        return Fail(TCreateFailure::ModuleNotFound);
+      const TZorbexSFXModuleDataBlockDescriptorMemory& module = SFXModuleCollection[index];
+      if (!WriteSFXStub(archive(), module)) return Fail(TCreateFailure::CannotWriteStub, destinationPart_);
+      if (archive().Write(kSFXStubEndMark, kSFXStubEndMarkLength) != kSFXStubEndMarkLength)
+        return Fail(TCreateFailure::CannotWriteStubEndMark, destinationPart_);
+      headerPosition_ = uint64_t(module.ZorbexSFXModuleNormalDataSize) + kSFXStubEndMarkLength;
+    }
+    header_ = TArchiveHeader();
+    std::memset(LoadedArchive.header, 0, kHeaderSize);
     const uint8_t placeholder[kHeaderSize] = {};
     if (archive().Write(placeholder, kHeaderSize) != kHeaderSize)
-      return Fail(10, "ERROR(10): Error writing *.VYK header information to file." + destinationPart);
+      return Fail(TCreateFailure::CannotWriteHeaderPlaceholder, destinationPart_);
+    return Done();
   }
 
-  // 10, 11. The primary backup structures, before any file is compressed.
-  std::string message;
-  if (uint8_t code = BuildPair(true, StoreAbsolutePaths, DestinationPath, message)) return Fail(code, message);
-  if (uint8_t code = WritePair(true, message)) return Fail(code, message);
+  // The primary backup structures, before any file is compressed.
+  CreateResult WriteBackupStructures() { return WriteStructurePair(true); }
+  // The final structures, after the file data.
+  CreateResult WriteStructures() { return WriteStructurePair(false); }
+  CreateResult WriteStructurePair(bool primary);
+  // Every file, segment by segment.
+  CreateResult WriteData();
 
-  // 12. File data.
-  {
-    CreateResult data = WriteFileData(UsePassword, UserPassword, CipherAlgorithmUsed, CompressionLevel,
-                                      destinationPart);
-    if (data.code != 0) return Fail(data.code, std::move(data.message));
+  // The header, now that every length is known, into its reserved place.
+  // Offsets count from the header's first byte.
+  CreateResult WriteHeader() {
+    uint64_t fileDataSize = 0;
+    for (const TZorbexFileRecord& file : LoadedArchive.files) fileDataSize += file.SizeOfFileAfterCompression;
+    header_.CreationTime = platform::Now();
+    header_.ArchiveTypeCode = request_.archiveType;
+    header_.PathsFormat = request_.absolutePaths ? 1 : 0;
+    header_.CompressionMethod = 0;
+    header_.CipherType = request_.usePassword && request_.cipher == 1 ? 1 : 0;
+    header_.FileDataSize = fileDataSize;
+    header_.PrimaryBackupDirectoryStructure.Offset = kHeaderSize;
+    header_.PrimaryBackupFileStructure.Offset = RegionEnd(header_.PrimaryBackupDirectoryStructure);
+    const uint64_t fileDataStart = RegionEnd(header_.PrimaryBackupFileStructure);
+    header_.DirectoryStructure.Offset = fileDataStart + fileDataSize;
+    header_.FileStructure.Offset = RegionEnd(header_.DirectoryStructure);
+    header_.ArchiveSize = RegionEnd(header_.FileStructure);
+    header_.HeaderCRC32 = 0;
+    uint8_t* bytes = LoadedArchive.header;
+    EncodeHeader(header_, bytes);
+    header_.HeaderCRC32 = ComputeHeaderCRC(bytes);
+    EncodeHeader(header_, bytes);
+    if (archive().Seek(int64_t(headerPosition_)) != int64_t(headerPosition_)) return Fail(TCreateFailure::SeekFailed);
+    if (archive().Write(bytes, kHeaderSize) != kHeaderSize)
+      return Fail(TCreateFailure::CannotWriteHeader, destinationPart_);
+    return Done();
   }
 
-  // 13. Length of the file data.
-  uint64_t fileDataSize = 0;
-  for (const TZorbexFileRecord& file : files) fileDataSize += file.SizeOfFileAfterCompression;
-
-  // 14, 15. The final structures.
-  if (uint8_t code = BuildPair(false, StoreAbsolutePaths, DestinationPath, message)) return Fail(code, message);
-  if (uint8_t code = WritePair(false, message)) return Fail(code, message);
-
-  // 16. The header, now that every length is known.  Offsets count from the
-  // header's first byte.
-  header_.CreationTime = platform::Now();
-  header_.ArchiveTypeCode = ArchiveType;
-  header_.PathsFormat = StoreAbsolutePaths ? 1 : 0;
-  header_.CompressionMethod = 0;
-  header_.CipherType = UsePassword && CipherAlgorithmUsed == 1 ? 1 : 0;
-  header_.FileDataSize = fileDataSize;
-  header_.PrimaryBackupDirectoryStructure.Offset = kHeaderSize;
-  header_.PrimaryBackupFileStructure.Offset = RegionEnd(header_.PrimaryBackupDirectoryStructure);
-  const uint64_t fileDataStart = RegionEnd(header_.PrimaryBackupFileStructure);
-  header_.DirectoryStructure.Offset = fileDataStart + fileDataSize;
-  header_.FileStructure.Offset = RegionEnd(header_.DirectoryStructure);
-  header_.ArchiveSize = RegionEnd(header_.FileStructure);
-  header_.HeaderCRC32 = 0;
-  uint8_t* bytes = LoadedArchive.header;
-  EncodeHeader(header_, bytes);
-  header_.HeaderCRC32 = ComputeHeaderCRC(bytes);
-  EncodeHeader(header_, bytes);
-
-  // 17, 18. The header into its reserved place.
-  if (archive().Seek(int64_t(headerPosition)) != int64_t(headerPosition))
-    return Fail(24, "ERROR(24): Seek operation failed.");
-  if (archive().Write(bytes, kHeaderSize) != kHeaderSize)
-    return Fail(25, "ERROR(25): Error writing header information to file." + destinationPart);
-
-  // 19. The complete archive takes the place of whatever was at its path
+  // The complete archive takes the place of whatever was at its path
   // (without overwrite, only if nothing has appeared there meanwhile).
-  if (!replacement_->Commit(OverwriteDestination)) {
-    if (!OverwriteDestination && platform::FileExists(DestinationPath))
-      return Fail(3, "ERROR(3): Destination file already exists, not allowed to delete it.");
-    return Fail(5, "ERROR(5): Unable to create file." + destinationPart);
+  CreateResult PutInPlace() {
+    if (!replacement_->Commit(request_.overwrite)) {
+      if (!request_.overwrite && platform::FileExists(request_.destination))
+        return Fail(TCreateFailure::MayNotReplaceDestination);
+      return Fail(TCreateFailure::CannotCreateArchive, destinationPart_);
+    }
+    replacement_.reset();
+    return Done();
   }
-  replacement_.reset();
-  return {0, "INFORMATION: Archive file created."};
-}
 
+  const CreateRequest& request_;
+  const std::string destinationPart_;  // the archive path as messages show it
+  EngineReporter& reporter_;
+  // The archive is written under a temporary name beside its path and
+  // renamed into place only when complete.
+  std::unique_ptr<platform::ReplacementFile> replacement_;
+  uint64_t headerPosition_ = 0;
+  bool abort_ = false;
+  TArchiveHeader header_;
+  std::vector<TStructureBlockMemory> directoryBlocks_, fileBlocks_;
+};
+
+// Builds one pair of structures (directory, then file) and writes it.
+CreateResult Creation::WriteStructurePair(bool primary) {
+  const TStructureKind directoryKind = primary ? TStructureKind::PrimaryBackupDirectory : TStructureKind::Directory;
+  const TStructureKind fileKind = primary ? TStructureKind::PrimaryBackupFile : TStructureKind::File;
+  TStructureLocator& directoryLocator = primary ? header_.PrimaryBackupDirectoryStructure : header_.DirectoryStructure;
+  TStructureLocator& fileLocator = primary ? header_.PrimaryBackupFileStructure : header_.FileStructure;
+
+  uint8_t code;
+  {
+    TArrayOfByte serialised = SerialiseDirectoryStructure(EnumeratedFolders, request_.absolutePaths);
+    code = BuildStructureBlocks(std::move(serialised), EnumeratedFolders.size(), directoryKind,
+                                request_.destination, reporter_, directoryBlocks_, directoryLocator);
+  }
+  if (code != 0) return FailStructure(directoryKind, code);
+  {
+    TArrayOfByte serialised = SerialiseFileStructure(LoadedArchive.files);
+    code = BuildStructureBlocks(std::move(serialised), LoadedArchive.files.size(), fileKind, request_.destination,
+                                reporter_, fileBlocks_, fileLocator);
+  }
+  if (code != 0) return FailStructure(fileKind, code);
+
+  bool ok = WriteStructureBlocks(archive(), directoryBlocks_);
+  directoryBlocks_.clear();
+  if (!ok) return Fail(primary ? TCreateFailure::CannotWritePrimaryBackupFolders : TCreateFailure::CannotWriteFolders);
+  ok = WriteStructureBlocks(archive(), fileBlocks_);
+  fileBlocks_.clear();
+  if (!ok) return Fail(primary ? TCreateFailure::CannotWritePrimaryBackupFiles : TCreateFailure::CannotWriteFiles);
+  return Done();
+}
 
 // ------------------------------------------------------------ file data
 
@@ -448,23 +468,22 @@ class DataSource {
 // in file order.  The reporter hears of every file and segment in that order
 // on this thread, the abort question is asked before each file, and a
 // failure is reported for the file it belongs to, after the files before it.
-CreateResult Creation::WriteFileData(bool usePassword, const std::string& password, uint8_t cipher, int level,
-                                     const std::string& destinationPart) {
+CreateResult Creation::WriteData() {
   std::vector<TZorbexFileRecord>& files = LoadedArchive.files;
-  DataSource source(files, level, usePassword, cipher, password);
+  DataSource source(files, request_.level, request_.usePassword, request_.cipher, request_.password);
   OrderedPipeline<DataItem> pipeline(WorkerCount());
   const uint64_t count = files.size();
   for (uint64_t i = 0; i < count; ++i) {
     TZorbexFileRecord& file = files[i];
     if (reporter_.IsAbortRequested()) abort_ = true;
-    if (abort_) return {11, "INFORMATION: Operation was aborted by user."};
+    if (abort_) return Fail(TCreateFailure::Aborted);
 
     const std::string inputPath = source.OpenedPath(i);
     reporter_.BeginFile(inputPath, i, count);
     {
       const DataItem& opening = pipeline.Next(source);
-      if (opening.code == 12) return {12, "ERROR(12): Unable to open file." + PathPart(inputPath)};
-      if (opening.code == 13) return {13, "ERROR(13): File seems to be in use by other program."};
+      if (opening.code == 12) return Fail(TCreateFailure::CannotOpenInput, PathPart(inputPath));
+      if (opening.code == 13) return Fail(TCreateFailure::InputChanged);
       pipeline.Release();
     }
 
@@ -476,26 +495,25 @@ CreateResult Creation::WriteFileData(bool usePassword, const std::string& passwo
       if (item.error) std::rethrow_exception(item.error);
       switch (item.code) {
         case 0: break;
-        case 14: return {14, "ERROR(14): Not enough memory to complete operation."};
-        case 15: return {15, "ERROR(15): Error reading file data."};
-        case 16: return {16, "ERROR(16): Error compressing data."};
-        case 17:
-          return {17, "ERROR(17): Cipher type unknown/not supported (" + std::to_string(cipher) + ")."};
-        default: return {18, "ERROR(18): Unable to encrypt data."};
+        case 14: return Fail(TCreateFailure::NoMemory);
+        case 15: return Fail(TCreateFailure::CannotReadInput);
+        case 16: return Fail(TCreateFailure::CannotCompressSegment);
+        case 17: return Fail(TCreateFailure::UnknownCipher, std::to_string(request_.cipher));
+        default: return Fail(TCreateFailure::CannotEncrypt);
       }
       element.SegmentSizeCompressedState = item.storedLength;
       element.SegmentCRC32NotCompressedState = item.crcRaw;
       element.SegmentCRC32CompressedState = item.crcStored;
-      element.SegmentCRC32ProtectedState = usePassword ? item.crcProtected : 0;
+      element.SegmentCRC32ProtectedState = request_.usePassword ? item.crcProtected : 0;
       if (archive().Write(item.stored.data(), item.storedLength) != item.storedLength)
-        return {19, "ERROR(19): Error writing data to file." + destinationPart};
+        return Fail(TCreateFailure::CannotWriteData, destinationPart_);
       storedTotal += item.storedLength;
       pipeline.Release();
     }
     file.SizeOfFileAfterCompression = storedTotal;
     reporter_.EndFile(file.SizeOfFileBeforeCompression, file.SizeOfFileAfterCompression);
   }
-  return {0, ""};
+  return Done();
 }
 
 }  // namespace
@@ -506,10 +524,18 @@ CreateResult CreateArchive(const std::string& SourcePath, const std::string& Des
                            uint8_t CipherAlgorithmUsed, int CompressionLevel,
                            const std::vector<std::string>& SFXArchiveApplicationsToRunAsList,
                            EngineReporter& Reporter) {
-  Creation creation(Reporter);
-  return creation.Run(SourcePath, DestinationPath, OverwriteDestination, StoreAbsolutePaths,
-                      ArchiveType, UsePassword, UserPassword, CipherAlgorithmUsed, CompressionLevel,
-                      SFXArchiveApplicationsToRunAsList);
+  CreateRequest request;
+  request.source = SourcePath;
+  request.destination = DestinationPath;
+  request.overwrite = OverwriteDestination;
+  request.absolutePaths = StoreAbsolutePaths;
+  request.archiveType = ArchiveType;
+  request.usePassword = UsePassword;
+  request.password = UserPassword;
+  request.cipher = CipherAlgorithmUsed;
+  request.level = CompressionLevel;
+  request.runList = SFXArchiveApplicationsToRunAsList;
+  return Creation(request, Reporter).Run();
 }
 
 }  // namespace engine

@@ -6,8 +6,52 @@
 #include <vector>
 
 #include "engine/reporter.h"
+#include "engine/results.h"
 
 namespace engine {
+
+// Every result of creation but success, named after what failed.  Some
+// numbers have more than one text (the structure a failure belongs to).
+enum class TCreateFailure : uint8_t {
+  NameCollision,
+  CannotReplaceDestination,
+  MayNotReplaceDestination,
+  EnumerationFailed,
+  ExecutableFlagNotSet,
+  CannotCreateArchive,
+  ModulesNotInitialised,
+  ModuleNotFound,
+  CannotWriteStub,
+  CannotWriteStubEndMark,
+  CannotWriteHeaderPlaceholder,
+  Aborted,
+  CannotOpenInput,
+  InputChanged,
+  NoMemory,
+  CannotReadInput,
+  CannotCompressSegment,
+  UnknownCipher,
+  CannotEncrypt,
+  CannotWriteData,
+  CannotCompressPrimaryBackupFolders,
+  CannotCompressFolders,
+  CannotCompressPrimaryBackupFiles,
+  CannotCompressFiles,
+  CannotWritePrimaryBackupFolders,
+  CannotWriteFolders,
+  CannotWritePrimaryBackupFiles,
+  CannotWriteFiles,
+  SeekFailed,
+  CannotWriteHeader,
+  SegmentSizePrimaryBackupFolders,
+  SegmentSizePrimaryBackupFiles,
+  SegmentSizeFiles,
+  SegmentSizeFolders,
+  Count
+};
+// The texts of TCreateFailure, in its order (which is that of the numbers).
+extern const TResultText kCreateResults[size_t(TCreateFailure::Count)];
+constexpr char kArchiveCreatedMessage[] = "INFORMATION: Archive file created.";
 
 struct CreateResult {
   uint8_t code = 0;

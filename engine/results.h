@@ -1,0 +1,29 @@
+// Numbered results and their texts.  Every engine operation that reports
+// numbered results names each of its texts in an enumeration and keeps one
+// table of {number, text} in that order, so that a number and its text are
+// written once, side by side; failing is one call with the name.  "{}" in a
+// text stands for the detail the operation adds (a path, a code).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+struct TResultText {
+  uint8_t number;
+  const char* text;
+};
+
+// The text with its "{}" replaced by the detail (the text as it stands when
+// it has none).
+inline std::string ResultMessage(const TResultText& result, std::string_view detail = {}) {
+  std::string text = result.text;
+  const size_t at = text.find("{}");
+  if (at != std::string::npos) text.replace(at, 2, detail);
+  return text;
+}
+
+}  // namespace engine
