@@ -29,100 +29,95 @@
 
 namespace engine {
 
+const TResultText kLoadResults[45] = {
+    {lrFileNotFound, "ERROR(1): File not found."},
+    {lrCannotOpen, "ERROR(2): Unable to open file."},
+    {lrSeekFailed, "ERROR(3): Fileseek operation failed."},
+    {lrNotSupported, "ERROR(4): File is not supported."},
+    {lrNoMemory, "ERROR(5): Not enough memory to complete operation."},
+    {lrCannotReadStart, "ERROR(6): Error reading data."},
+    {lrNotAnArchive, "ERROR(7): File is not *.VYK or *.VYK SFX file."},
+    {lrCannotReopen, "ERROR(8): Unable to open file."},
+    {lrSFXHeaderSeek, "ERROR(9): File is *.VYK SFX type, corrupted."},
+    {lrHeaderSeek, "ERROR(10): File is *.VYK type, corrupted."},
+    {lrCannotReadHeader, "ERROR(11): Error reading header information."},
+    {lrNoSignature, "ERROR(12): File is not *.VYK file format."},
+    {lrSFXLengthWrong, "ERROR(13): File is corrupted (*.VYK SFX)."},
+    {lrLengthWrong, "ERROR(14): File is corrupted (*.VYK)."},
+    {lrHeaderChecksum, "ERROR(15): Data checksum mismatch."},
+    {lrFoldersOutsideSFX, "ERROR(16): File is corrupted (*.VYK SFX)."},
+    {lrFoldersOutside, "ERROR(17): File is corrupted (*.VYK)."},
+    {lrFoldersSeekSFX, "ERROR(18): Fileseek operation failed (*.VYK SFX)."},
+    {lrFoldersSeek, "ERROR(19): Fileseek operation failed (*.VYK)."},
+    {lrFoldersNoBlocks, "ERROR(20): Directory structure descriptor does not exist."},
+    {lrFoldersNoMemory, "ERROR(21): Not enough memory to complete operation."},
+    {lrFoldersDescriptorRead, "ERROR(22): Error reading data from file."},
+    {lrFoldersDigest, "ERROR(23): Data hash mismatch (directory structure partial record)."},
+    {lrFoldersStoredNoMemory, "ERROR(24): Not enough memory to complete operation."},
+    {lrFoldersStoredRead, "ERROR(25): Error reading data from file."},
+    {lrFoldersPackedChecksum, "ERROR(26): Data hash mismatch (packed content)."},
+    {lrFoldersInflate, "ERROR(27): Unable to extract data."},
+    {lrFoldersNormalChecksum, "ERROR(28): Data hash mismatch (normal content)."},
+    {lrFoldersJoinedNoMemory, "ERROR(29): Not enough memory to complete operation."},
+    {lrFilesOutsideSFX, "ERROR(30): File is corrupted (*.VYK SFX)."},
+    {lrFilesSeekSFX, "ERROR(31): File seek operation failed (*.VYK SFX)."},
+    {lrFilesOutside, "ERROR(32): File is corrupted (*.VYK)."},
+    {lrFilesSeek, "ERROR(33): File seek operation failed (*.VYK)."},
+    {lrFilesNoBlocks, "ERROR(34): Files structure descriptor does not exist."},
+    {lrFilesNoMemory, "ERROR(35): Not enough memory to complete operation."},
+    {lrFilesDescriptorRead, "ERROR(36): Error reading data from file (partial file structure record)."},
+    {lrFilesDigest, "ERROR(37): Data hash mismatch (file structure partial record)."},
+    {lrFilesStoredNoMemory, "ERROR(38): Not enough memory to complete operation."},
+    {lrFilesStoredRead, "ERROR(39): Error reading data from file."},
+    {lrFilesPackedChecksum, "ERROR(40): Data hash mismatch (packed content)."},
+    {lrFilesInflate, "ERROR(41): Unable to extract data (files structure)."},
+    {lrFilesNormalChecksum, "ERROR(42): Data hash mismatch (normal content)."},
+    {lrFilesJoinedNoMemory, "ERROR(43): Not enough memory to complete operation."},
+    {lrFolderRecordsDamaged, "ERROR(55): Directory structure records are damaged."},
+    {lrFileRecordsDamaged, "ERROR(56): Files structure records are damaged."},
+};
+
+const TResultText kExtractResults[20] = {
+    {xrNoDestination, "ERROR(34): Destination folder does not exist, unable to create structures."},
+    {xrDestinationMissing, "ERROR(35): Destination folder does not exist, not allowed to create structures."},
+    {xrCannotCreateFolders, "ERROR(36): Destination folder does not exist, unable to create structures."},
+    {xrMayNotCreateFolders, "ERROR(37): Destination folder does not exist, not allowed to create structures."},
+    {xrSeekFailed, "ERROR(38): File seek operation failed."},
+    {xrAborted, "INFORMATION: Operation aborted by user."},
+    {xrCannotReplaceFile, "ERROR(40): Destination file already exists, unable to delete/overwrite it."},
+    {xrMayNotReplaceFile, "ERROR(41): Destination file already exists, not allowed to delete/overwrite it."},
+    {xrCannotCreateFile, "ERROR(42): Unable to create destination file."},
+    {xrCannotOpen, "ERROR(43): Unable to open file."},
+    {xrNoMemory, "ERROR(44): Not enough memory to complete operation."},
+    {xrCannotRead, "ERROR(45): Error reading data from file."},
+    {xrSegmentLengthWrong, "ERROR(46): Data checksum mismatch."},
+    {xrCannotDecrypt, "ERROR(48): Unable to decrypt data."},
+    {xrProtectedChecksum, "ERROR(49): Data checksum mismatch."},
+    {xrPackedChecksum, "ERROR(50): Data checksum mismatch."},
+    {xrCannotInflate, "ERROR(51): Unable to extract data."},
+    {xrNormalChecksum, "ERROR(52): Data checksum mismatch."},
+    {xrCannotWrite, "ERROR(53): Error writing data to destination file."},
+    {xrUnsafePath, "ERROR(54): Unsafe path in archive, refused (\"{}\")."},
+};
+
 namespace {
 
 constexpr char kUnhandledMessage[] =
     "ERROR(99): Unhandled error occured. Please contact the author of the program.";
+
+// The text of a number in a table; the unhandled-error text when it has none.
+template <size_t N>
+const char* TextOf(const TResultText (&table)[N], uint8_t number) {
+  for (const TResultText& result : table)
+    if (result.number == number) return result.text;
+  return kUnhandledMessage;
+}
 constexpr char kStructuresOnlySuccess[] = "INFORMATION(0): Success. (Test structures request only).";
 constexpr char kExtractedMessage[] = "INFORMATION: Archive file extracted.";
-constexpr char kAbortedMessage[] = "INFORMATION: Operation aborted by user.";
-constexpr uint8_t kAbortedResult = 39;
 
-// Smallest serialised records: a directory record with an empty path, a file
-// record with an empty name and no segments.
 
-// Damaged structure records (found while parsing them).
-constexpr uint8_t kDirectoryRecordsDamaged = 55;
-constexpr uint8_t kFileRecordsDamaged = 56;
-constexpr uint8_t kUnsafePath = 54;
-
-// Messages of opening and loading.
-const char* LoadMessage(uint8_t code) {
-  switch (code) {
-    case 1: return "ERROR(1): File not found.";
-    case 2: return "ERROR(2): Unable to open file.";
-    case 3: return "ERROR(3): Fileseek operation failed.";
-    case 4: return "ERROR(4): File is not supported.";
-    case 5: return "ERROR(5): Not enough memory to complete operation.";
-    case 6: return "ERROR(6): Error reading data.";
-    case 7: return "ERROR(7): File is not *.VYK or *.VYK SFX file.";
-    case 8: return "ERROR(8): Unable to open file.";
-    case 9: return "ERROR(9): File is *.VYK SFX type, corrupted.";
-    case 10: return "ERROR(10): File is *.VYK type, corrupted.";
-    case 11: return "ERROR(11): Error reading header information.";
-    case 12: return "ERROR(12): File is not *.VYK file format.";
-    case 13: return "ERROR(13): File is corrupted (*.VYK SFX).";
-    case 14: return "ERROR(14): File is corrupted (*.VYK).";
-    case 15: return "ERROR(15): Data checksum mismatch.";
-    case 16: return "ERROR(16): File is corrupted (*.VYK SFX).";
-    case 17: return "ERROR(17): File is corrupted (*.VYK).";
-    case 18: return "ERROR(18): Fileseek operation failed (*.VYK SFX).";
-    case 19: return "ERROR(19): Fileseek operation failed (*.VYK).";
-    case 20: return "ERROR(20): Directory structure descriptor does not exist.";
-    case 21: return "ERROR(21): Not enough memory to complete operation.";
-    case 22: return "ERROR(22): Error reading data from file.";
-    case 23: return "ERROR(23): Data hash mismatch (directory structure partial record).";
-    case 24: return "ERROR(24): Not enough memory to complete operation.";
-    case 25: return "ERROR(25): Error reading data from file.";
-    case 26: return "ERROR(26): Data hash mismatch (packed content).";
-    case 27: return "ERROR(27): Unable to extract data.";
-    case 28: return "ERROR(28): Data hash mismatch (normal content).";
-    case 29: return "ERROR(29): Not enough memory to complete operation.";
-    case 30: return "ERROR(30): File is corrupted (*.VYK SFX).";
-    case 31: return "ERROR(31): File seek operation failed (*.VYK SFX).";
-    case 32: return "ERROR(32): File is corrupted (*.VYK).";
-    case 33: return "ERROR(33): File seek operation failed (*.VYK).";
-    case 34: return "ERROR(34): Files structure descriptor does not exist.";
-    case 35: return "ERROR(35): Not enough memory to complete operation.";
-    case 36: return "ERROR(36): Error reading data from file (partial file structure record).";
-    case 37: return "ERROR(37): Data hash mismatch (file structure partial record).";
-    case 38: return "ERROR(38): Not enough memory to complete operation.";
-    case 39: return "ERROR(39): Error reading data from file.";
-    case 40: return "ERROR(40): Data hash mismatch (packed content).";
-    case 41: return "ERROR(41): Unable to extract data (files structure).";
-    case 42: return "ERROR(42): Data hash mismatch (normal content).";
-    case 43: return "ERROR(43): Not enough memory to complete operation.";
-    case 55: return "ERROR(55): Directory structure records are damaged.";
-    case 56: return "ERROR(56): Files structure records are damaged.";
-  }
-  return kUnhandledMessage;
-}
-
-// Messages of extraction (34 to 43 mean something else here than in loading).
-const char* ExtractMessage(uint8_t code) {
-  switch (code) {
-    case 34: return "ERROR(34): Destination folder does not exist, unable to create structures.";
-    case 35: return "ERROR(35): Destination folder does not exist, not allowed to create structures.";
-    case 36: return "ERROR(36): Destination folder does not exist, unable to create structures.";
-    case 37: return "ERROR(37): Destination folder does not exist, not allowed to create structures.";
-    case 38: return "ERROR(38): File seek operation failed.";
-    case 39: return kAbortedMessage;
-    case 40: return "ERROR(40): Destination file already exists, unable to delete/overwrite it.";
-    case 41: return "ERROR(41): Destination file already exists, not allowed to delete/overwrite it.";
-    case 42: return "ERROR(42): Unable to create destination file.";
-    case 43: return "ERROR(43): Unable to open file.";
-    case 44: return "ERROR(44): Not enough memory to complete operation.";
-    case 45: return "ERROR(45): Error reading data from file.";
-    case 46: return "ERROR(46): Data checksum mismatch.";
-    case 48: return "ERROR(48): Unable to decrypt data.";
-    case 49: return "ERROR(49): Data checksum mismatch.";
-    case 50: return "ERROR(50): Data checksum mismatch.";
-    case 51: return "ERROR(51): Unable to extract data.";
-    case 52: return "ERROR(52): Data checksum mismatch.";
-    case 53: return "ERROR(53): Error writing data to destination file.";
-  }
-  return kUnhandledMessage;
-}
+const char* LoadMessage(uint8_t code) { return TextOf(kLoadResults, code); }
+const char* ExtractMessage(uint8_t code) { return TextOf(kExtractResults, code); }
 
 // a + b * c without wrapping; false when the value does not fit.
 bool CheckedMulAdd(uint64_t a, uint64_t b, uint64_t c, uint64_t& out) {
@@ -144,8 +139,16 @@ struct StructureCodes {
   uint8_t boundsSFX, boundsDefault, seekSFX, seekDefault, noBlocks, roomBlocks, descriptorRead,
       digest, roomStored, readStored, packedChecksum, inflate, normalChecksum, roomJoined;
 };
-constexpr StructureCodes kDirectoryCodes{16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
-constexpr StructureCodes kFileCodes{30, 32, 31, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43};
+constexpr StructureCodes kDirectoryCodes{
+    lrFoldersOutsideSFX, lrFoldersOutside,        lrFoldersSeekSFX,        lrFoldersSeek,
+    lrFoldersNoBlocks,   lrFoldersNoMemory,       lrFoldersDescriptorRead, lrFoldersDigest,
+    lrFoldersStoredNoMemory, lrFoldersStoredRead, lrFoldersPackedChecksum, lrFoldersInflate,
+    lrFoldersNormalChecksum, lrFoldersJoinedNoMemory};
+constexpr StructureCodes kFileCodes{
+    lrFilesOutsideSFX, lrFilesOutside,        lrFilesSeekSFX,        lrFilesSeek,
+    lrFilesNoBlocks,   lrFilesNoMemory,       lrFilesDescriptorRead, lrFilesDigest,
+    lrFilesStoredNoMemory, lrFilesStoredRead, lrFilesPackedChecksum, lrFilesInflate,
+    lrFilesNormalChecksum, lrFilesJoinedNoMemory};
 
 // a * b + c, or UINT64_MAX when that does not fit.
 uint64_t SaturatingMulAdd(uint64_t a, uint64_t b, uint64_t c) {
@@ -430,7 +433,7 @@ bool FileNameIsSafe(const std::string& name) {
 }
 
 std::string UnsafePathMessage(const std::string& path) {
-  return "ERROR(54): Unsafe path in archive, refused (\"" + EscapeControlCharacters(path) + "\").";
+  return ResultMessage(kExtractResults[std::size(kExtractResults) - 1], EscapeControlCharacters(path));
 }
 
 // Removes a file written under a temporary name unless it was renamed into
@@ -473,18 +476,18 @@ void UnpackSegment(SegmentItem& item, const TSegmentChecksumElement& segment, bo
     TArrayOfByte& stored = item.stored;
     if (encrypted) {
       if (Crc32(stored) != segment.SegmentCRC32ProtectedState) {
-        item.code = 46;
+        item.code = xrSegmentLengthWrong;
         return;
       }
       if (!ApplyCipher(1, 1, stored, password)) {
-        item.code = 48;
+        item.code = xrCannotDecrypt;
         return;
       }
     }
     // One checksum of the stored form serves both tests: after decryption
     // a mismatch means a wrong password or damage (49), else damage (50).
     if (Crc32(stored) != segment.SegmentCRC32CompressedState) {
-      item.code = encrypted ? 49 : 50;
+      item.code = encrypted ? xrProtectedChecksum : xrPackedChecksum;
       return;
     }
     // A segment never holds more than the block size, nor more than its
@@ -495,11 +498,11 @@ void UnpackSegment(SegmentItem& item, const TSegmentChecksumElement& segment, bo
         DecompressDataBlock(stored.data(), stored.size(), uint32_t(stored.size()), item.inflated, produced) != 0 ||
         produced != segment.SegmentSizeNotCompressedState) {
       // A stream that ends short of its stated length is damage, not zeros.
-      item.code = 51;
+      item.code = xrCannotInflate;
       return;
     }
     TArrayOfByte().swap(stored);
-    if (Crc32(item.inflated) != segment.SegmentCRC32NotCompressedState) item.code = 52;
+    if (Crc32(item.inflated) != segment.SegmentCRC32NotCompressedState) item.code = xrNormalChecksum;
   } catch (...) {
     item.error = std::current_exception();
   }
@@ -526,7 +529,7 @@ class SegmentSource {
     const TSegmentChecksumElement& segment = Current();
     // A stored length beyond the file data can only end in a short read.
     if (int64_t(segment.SegmentSizeCompressedState) > dataEnd_ - position_) {
-      item.code = 45;
+      item.code = xrCannotRead;
     } else if (!TryResize(item.stored, segment.SegmentSizeCompressedState)) {
       // Memory held by the segments ahead of it: tried again once they are
       // done.
@@ -534,10 +537,10 @@ class SegmentSource {
         item.deferred = true;
         return {};
       }
-      item.code = 44;
+      item.code = xrNoMemory;
     } else {
       item.cost = NextCost();
-      if (archive_.Read(item.stored.data(), item.stored.size()) != item.stored.size()) item.code = 45;
+      if (archive_.Read(item.stored.data(), item.stored.size()) != item.stored.size()) item.code = xrCannotRead;
       position_ += int64_t(item.stored.size());
     }
     if (item.code != 0) {
@@ -611,21 +614,21 @@ class Reader {
   uint8_t ExtractFailure(uint8_t code) {
     archive_.reset();
     // The unsafe-path message names its path and is set where it is found.
-    if (code != kUnsafePath) message_ = ExtractMessage(code);
+    if (code != xrUnsafePath) message_ = ExtractMessage(code);
     return code;
   }
 
   // Decides whether the file is a default or an SFX archive.
   uint8_t Recognise() {
-    if (!platform::FileExists(archivePath_)) return 1;
+    if (!platform::FileExists(archivePath_)) return lrFileNotFound;
     uint8_t probe[4];
     {
       std::unique_ptr<platform::File> file = platform::File::Open(archivePath_, platform::OpenMode::Read);
-      if (!file) return 2;
+      if (!file) return lrCannotOpen;
       const int64_t length = file->SeekEnd32();
-      if (file->Seek(0) != 0) return 3;
-      if (length <= 4) return 4;
-      if (file->Read(probe, 4) != 4) return 6;
+      if (file->Seek(0) != 0) return lrSeekFailed;
+      if (length <= 4) return lrNotSupported;
+      if (file->Read(probe, 4) != 4) return lrCannotReadStart;
     }
     if (std::equal(probe, probe + 4, "VYK!")) {
       location_.archiveKind = akDefault;
@@ -641,7 +644,7 @@ class Reader {
         return 0;
       }
     }
-    return 7;
+    return lrNotAnArchive;
   }
 
   // Reopens the archive, checks the header and loads both structures.
@@ -649,12 +652,12 @@ class Reader {
     place_.sfx = location_.archiveKind == akSFX;
     place_.start = place_.sfx ? location_.archiveStart : 0;
     archive_ = platform::File::Open(archivePath_, platform::OpenMode::Read);
-    if (!archive_) return 8;
-    if (archive_->Seek(place_.start) != place_.start) return place_.sfx ? 9 : 10;
+    if (!archive_) return lrCannotReopen;
+    if (archive_->Seek(place_.start) != place_.start) return place_.sfx ? lrSFXHeaderSeek : lrHeaderSeek;
 
     uint8_t* header = LoadedArchive.header;
-    if (archive_->Read(header, kHeaderSize) != kHeaderSize) return 11;
-    if (GetU32(header + header::kSignature) != GetU32(reinterpret_cast<const uint8_t*>("VYK!"))) return 12;
+    if (archive_->Read(header, kHeaderSize) != kHeaderSize) return lrCannotReadHeader;
+    if (GetU32(header + header::kSignature) != GetU32(reinterpret_cast<const uint8_t*>("VYK!"))) return lrNoSignature;
 
     place_.fileLength = archive_->SeekEnd32();
     place_.archiveSize = GetU64(header + header::kArchiveSize);
@@ -662,11 +665,11 @@ class Reader {
       const int64_t stubAndMark = location_.stubLength + int64_t(kSFXStubEndMarkLength);
       if (place_.fileLength < stubAndMark ||
           uint64_t(place_.fileLength - stubAndMark) != place_.archiveSize)
-        return 13;
+        return lrSFXLengthWrong;
     } else if (place_.fileLength < 0 || uint64_t(place_.fileLength) != place_.archiveSize) {
-      return 14;
+      return lrLengthWrong;
     }
-    if (GetU32(header + header::kHeaderCRC32) != Crc32(header, header::kHeaderCRC32)) return 15;
+    if (GetU32(header + header::kHeaderCRC32) != Crc32(header, header::kHeaderCRC32)) return lrHeaderChecksum;
 
     const TStructureLocator directory = DecodeLocator(header + header::kDirectoryStructure);
     const TStructureLocator files = DecodeLocator(header + header::kFileStructure);
@@ -675,13 +678,13 @@ class Reader {
     if (code != 0) return code;
     if (joined.size() != directory.SizeNotCompressedState ||
         !ParseFolders(joined, directory.ElementCount, LoadedArchive.folders))
-      return kDirectoryRecordsDamaged;
+      return lrFolderRecordsDamaged;
 
     code = LoadStructure(*archive_, place_, files, kFileCodes, joined);
     if (code != 0) return code;
     if (joined.size() != files.SizeNotCompressedState ||
         !ParseFiles(joined, files.ElementCount, LoadedArchive.folders.size(), LoadedArchive.files))
-      return kFileRecordsDamaged;
+      return lrFileRecordsDamaged;
     return 0;
   }
 
@@ -714,12 +717,12 @@ class Reader {
 
   uint8_t Unsafe(const std::string& path) {
     message_ = UnsafePathMessage(path);
-    return kUnsafePath;
+    return xrUnsafePath;
   }
 
   // Opens (and with create, makes) the folders of a place one element at a
   // time, each inside the one before it and none through a symbolic link.
-  // Returns 0 with the deepest folder open, kUnsafePath for a link on the
+  // Returns 0 with the deepest folder open, xrUnsafePath for a link on the
   // way, missingCode for a missing folder that may not be created, or
   // failedCode.
   uint8_t OpenPlace(const FolderPlace& place, bool create, uint8_t missingCode, uint8_t failedCode,
@@ -759,17 +762,17 @@ class Reader {
 
     // An empty destination restores an absolute-path archive to its stored
     // locations; for relative paths there is no folder to put them in.
-    if (destination_.empty() && !absolutePaths) return ExtractFailure(34);
-    if (!PreparePaths()) return ExtractFailure(kUnsafePath);
+    if (destination_.empty() && !absolutePaths) return ExtractFailure(xrNoDestination);
+    if (!PreparePaths()) return ExtractFailure(xrUnsafePath);
 
     // Destination and folders.
     if (!destination_.empty() && !platform::DirectoryExists(destination_)) {
-      if (!forceCreateFolders_) return ExtractFailure(35);
-      if (!platform::CreateDirectories(destination_)) return ExtractFailure(34);
+      if (!forceCreateFolders_) return ExtractFailure(xrDestinationMissing);
+      if (!platform::CreateDirectories(destination_)) return ExtractFailure(xrNoDestination);
     }
     for (const FolderPlace& place : folderPlaces_) {
       std::unique_ptr<platform::Folder> folder;
-      if (uint8_t code = OpenPlace(place, forceCreateFolders_, 37, 36, folder)) return ExtractFailure(code);
+      if (uint8_t code = OpenPlace(place, forceCreateFolders_, xrMayNotCreateFolders, xrCannotCreateFolders, folder)) return ExtractFailure(code);
     }
 
     // The file data follow the two primary backup structures.
@@ -781,7 +784,7 @@ class Reader {
         !CheckedMulAdd(dataStart, backupFiles.BlockCount, kBlockDescriptorSize, dataStart) ||
         __builtin_add_overflow(dataStart, backupFiles.SizeCompressedState, &dataStart) ||
         dataStart > uint64_t(INT64_MAX) || archive_->Seek(int64_t(dataStart)) != int64_t(dataStart))
-      return ExtractFailure(38);
+      return ExtractFailure(xrSeekFailed);
     // The file data end where the directory structure begins (its locator
     // was checked against ArchiveSize while loading).
     const int64_t dataEnd = place_.start + int64_t(DecodeLocator(header + header::kDirectoryStructure).Offset);
@@ -799,7 +802,7 @@ class Reader {
     uint64_t openFolder = UINT64_MAX;
     for (size_t i = 0; i < files.size(); ++i) {
       if (reporter_.IsAbortRequested()) ExtractionAbortRequested = true;
-      if (ExtractionAbortRequested) return ExtractFailure(kAbortedResult);
+      if (ExtractionAbortRequested) return ExtractFailure(xrAborted);
       const TZorbexFileRecord& record = files[i];
       const FolderPlace& place = folderPlaces_[record.DirectoryIndex];
       const std::string name = platform::Utf16ToUtf8(record.FileNameW);
@@ -808,7 +811,7 @@ class Reader {
       if (openFolder != record.DirectoryIndex) {
         // The folders were made above; one that has gone since leaves no
         // place to create the file in.
-        if (uint8_t code = OpenPlace(place, false, 42, 42, folder)) return ExtractFailure(code);
+        if (uint8_t code = OpenPlace(place, false, xrCannotCreateFile, xrCannotCreateFile, folder)) return ExtractFailure(code);
         openFolder = record.DirectoryIndex;
       }
       const uint8_t code = ExtractFile(record, *folder, name, path, segments);
@@ -834,18 +837,18 @@ class Reader {
       case platform::Folder::Entry::Link:
         return Unsafe(path);
       case platform::Folder::Entry::File:
-        if (!forceOverwrite_) return 41;
+        if (!forceOverwrite_) return xrMayNotReplaceFile;
         break;
       case platform::Folder::Entry::ReadOnlyFile:
         // Like the host the archives come from, a read-only file is not
         // replaced: its attributes are not cleared first.
-        return forceOverwrite_ ? 40 : 41;
+        return forceOverwrite_ ? xrCannotReplaceFile : xrMayNotReplaceFile;
       default:
-        return 42;  // a folder or a device is in the way
+        return xrCannotCreateFile;  // a folder or a device is in the way
     }
     std::string temporaryName;
     std::unique_ptr<platform::File> output = folder.CreateTemporary(temporaryName);
-    if (!output) return 42;
+    if (!output) return xrCannotCreateFile;
     TemporaryGuard temporary(folder, temporaryName);
 
     for (uint32_t k = 0; k < record.TotalCountOfDIV_MODElementsForFile; ++k) {
@@ -853,12 +856,13 @@ class Reader {
       SegmentItem& item = segments.Next();
       if (item.error) std::rethrow_exception(item.error);
       if (item.code != 0) return item.code;
-      if (output->Write(item.inflated.data(), item.inflated.size()) != item.inflated.size()) return 53;
+      if (output->Write(item.inflated.data(), item.inflated.size()) != item.inflated.size()) return xrCannotWrite;
       segments.Release();
     }
     output->Close();
     if (!folder.Rename(temporary.name(), name, forceOverwrite_))
-      return !forceOverwrite_ && folder.Inspect(name) != platform::Folder::Entry::Missing ? 41 : 42;
+      return !forceOverwrite_ && folder.Inspect(name) != platform::Folder::Entry::Missing ? xrMayNotReplaceFile
+                                                                                          : xrCannotCreateFile;
     temporary.Release();
     return 0;
   }

@@ -20,8 +20,9 @@ void CheckTable(const engine::TResultText (&table)[N], const char* name) {
     SCOPED_TRACE(std::string(name) + ": " + result.text);
     const std::string text = result.text;
     ASSERT_FALSE(text.empty());
-    if (text.rfind("ERROR(", 0) == 0)
+    if (text.rfind("ERROR(", 0) == 0) {
       EXPECT_EQ(text.rfind("ERROR(" + std::to_string(result.number) + "): ", 0), 0u);
+    }
     EXPECT_GE(int(result.number), previous) << "out of the order of the numbers";
     previous = result.number;
     EXPECT_TRUE(seen.insert({result.number, text}).second) << "written twice";
