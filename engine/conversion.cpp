@@ -20,27 +20,35 @@ namespace {
 // its archive.
 using Destination = std::unique_ptr<platform::ReplacementFile>;
 
+// The failure results of one copy: full chunk no memory, short read, short
+// write; last chunk no memory, short read, short write.
+struct CopyCodes {
+  uint8_t noMemory, read, write, lastNoMemory, lastRead, lastWrite;
+};
+constexpr CopyCodes kToSFXCopy{tsChunkNoMemory,     tsChunkRead,     tsChunkWrite,
+                               tsLastChunkNoMemory, tsLastChunkRead, tsLastChunkWrite};
+constexpr CopyCodes kToDefaultCopy{tdChunkNoMemory,     tdChunkRead,     tdChunkWrite,
+                                   tdLastChunkNoMemory, tdLastChunkRead, tdLastChunkWrite};
+
 // Copies length bytes from source to destination in chunks of the block
-// size, one buffer at a time.  The six failure results follow each other
-// from firstCode: full chunk no memory, short read, short write; last chunk
-// no memory, short read, short write.
-uint8_t CopyInChunks(platform::File& source, platform::File& destination, uint64_t length, uint8_t firstCode) {
+// size, one buffer at a time.
+uint8_t CopyInChunks(platform::File& source, platform::File& destination, uint64_t length, const CopyCodes& codes) {
   const uint64_t fullChunks = length / kBlockSize;
   const uint64_t rest = length % kBlockSize;
   // One chunk buffer serves every full chunk.
   std::unique_ptr<uint8_t[]> buffer;
   for (uint64_t i = 0; i < fullChunks; ++i) {
     if (!buffer) buffer.reset(new (std::nothrow) uint8_t[kBlockSize]);
-    if (!buffer) return firstCode;
-    if (source.Read(buffer.get(), kBlockSize) != kBlockSize) return firstCode + 1;
-    if (destination.Write(buffer.get(), kBlockSize) != kBlockSize) return firstCode + 2;
+    if (!buffer) return codes.noMemory;
+    if (source.Read(buffer.get(), kBlockSize) != kBlockSize) return codes.read;
+    if (destination.Write(buffer.get(), kBlockSize) != kBlockSize) return codes.write;
   }
   if (rest != 0) {
     buffer.reset();  // one buffer at a time
     buffer.reset(new (std::nothrow) uint8_t[size_t(rest)]);
-    if (!buffer) return firstCode + 3;
-    if (source.Read(buffer.get(), size_t(rest)) != rest) return firstCode + 4;
-    if (destination.Write(buffer.get(), size_t(rest)) != rest) return firstCode + 5;
+    if (!buffer) return codes.lastNoMemory;
+    if (source.Read(buffer.get(), size_t(rest)) != rest) return codes.lastRead;
+    if (destination.Write(buffer.get(), size_t(rest)) != rest) return codes.lastWrite;
   }
   return 0;
 }
@@ -53,39 +61,39 @@ uint8_t ConvertDefaultArchiveToSFXArchive(const std::string& sourcePath, const s
   if (platform::SameFile(sourcePath, destinationPath)) return kConvertSameFile;
 
   // A read-only destination is replaced too: its attributes do not protect it.
-  if (!platform::CanReplaceFile(destinationPath, true)) return 1;
+  if (!platform::CanReplaceFile(destinationPath, true)) return tsCannotReplaceDestination;
 
   Destination destination = platform::ReplacementFile::Create(destinationPath);
-  if (!destination) return 2;
+  if (!destination) return tsCannotCreateDestination;
 
-  if (modulePosition >= collection.size()) return 4;
+  if (modulePosition >= collection.size()) return tsModuleMissing;
   const TZorbexSFXModuleDataBlockDescriptorMemory& module = collection[modulePosition];
 
-  if (!WriteSFXStub(destination->file(), module)) return 5;
+  if (!WriteSFXStub(destination->file(), module)) return tsCannotWriteStub;
 
   // The end mark, in two halves.
-  if (destination->file().Write(kSFXStubEndMark, 6) != 6) return 6;
-  if (destination->file().Write(kSFXStubEndMark + 6, 6) != 6) return 7;
+  if (destination->file().Write(kSFXStubEndMark, 6) != 6) return tsCannotWriteEndMarkFirstHalf;
+  if (destination->file().Write(kSFXStubEndMark + 6, 6) != 6) return tsCannotWriteEndMarkSecondHalf;
 
   std::unique_ptr<platform::File> source = platform::File::Open(sourcePath, platform::OpenMode::Read);
-  if (!source) return 8;
+  if (!source) return tsCannotOpenSource;
   // The length is taken as a signed 32-bit value: a source of 2 GiB or more
   // does not fit it and is refused rather than misread.
   const int64_t length = source->SeekEnd32();
   if (length < 0) return kConvertSourceTooLarge;
-  if (source->Seek(0) != 0) return 8;
-  if (length == 0) return 9;
+  if (source->Seek(0) != 0) return tsCannotOpenSource;
+  if (length == 0) return tsEmptySource;
 
-  if (uint8_t code = CopyInChunks(*source, destination->file(), uint64_t(length), 10)) return code;
+  if (uint8_t code = CopyInChunks(*source, destination->file(), uint64_t(length), kToSFXCopy)) return code;
   source->Close();
-  return destination->Commit() ? 0 : 2;
+  return destination->Commit() ? 0 : tsCannotCreateDestination;
 }
 
 uint8_t ConvertSFXArchiveToDefaultArchive(const std::string& sourcePath, const std::string& destinationPath) {
   if (platform::SameFile(sourcePath, destinationPath)) return kConvertSameFile;
 
   // A read-only destination is replaced too: its attributes do not protect it.
-  if (!platform::CanReplaceFile(destinationPath, true)) return 1;
+  if (!platform::CanReplaceFile(destinationPath, true)) return tdCannotReplaceDestination;
 
   // The source must load as an archive, and as an SFX archive.
   ArchiveLocation location;
@@ -93,22 +101,22 @@ uint8_t ConvertSFXArchiveToDefaultArchive(const std::string& sourcePath, const s
   EngineReporter quiet;
   if (ExtractArchive(erLoadStructures, sourcePath, kPlaceholderDestination, true, true, "", location, message,
                      quiet) != 0)
-    return 2;
-  if (location.archiveKind != akSFX) return 3;
+    return tdNotAnArchive;
+  if (location.archiveKind != akSFX) return tdNotSFX;
 
   std::unique_ptr<platform::File> source = platform::File::Open(sourcePath, platform::OpenMode::Read);
-  if (!source) return 4;
+  if (!source) return tdCannotOpenSource;
   const int64_t length = source->SeekEnd32();
-  if (location.archiveStart < 0 || location.archiveStart >= length) return 5;
-  if (source->Seek(location.archiveStart) != location.archiveStart) return 6;
+  if (location.archiveStart < 0 || location.archiveStart >= length) return tdNoArchiveData;
+  if (source->Seek(location.archiveStart) != location.archiveStart) return tdSeekFailed;
   const uint64_t copied = uint64_t(length - location.archiveStart);
 
   Destination destination = platform::ReplacementFile::Create(destinationPath);
-  if (!destination) return 7;
+  if (!destination) return tdCannotCreateDestination;
 
-  if (uint8_t code = CopyInChunks(*source, destination->file(), copied, 9)) return code;
+  if (uint8_t code = CopyInChunks(*source, destination->file(), copied, kToDefaultCopy)) return code;
   source->Close();
-  return destination->Commit() ? 0 : 7;
+  return destination->Commit() ? 0 : tdCannotCreateDestination;
 }
 
 }  // namespace engine

@@ -8,8 +8,41 @@
 
 namespace engine {
 
-// Result 16: the destination names the source itself (refused before
-// anything is deleted).  Result 17: the source is 2 GiB or more.
+// Results of the conversion to an SFX archive.
+enum TToSFXResult : uint8_t {
+  tsCannotReplaceDestination = 1,
+  tsCannotCreateDestination = 2,  // also: the finished file could not take its place
+  tsModuleMissing = 4,
+  tsCannotWriteStub = 5,
+  tsCannotWriteEndMarkFirstHalf = 6,
+  tsCannotWriteEndMarkSecondHalf = 7,
+  tsCannotOpenSource = 8,
+  tsEmptySource = 9,
+  tsChunkNoMemory = 10,
+  tsChunkRead = 11,
+  tsChunkWrite = 12,
+  tsLastChunkNoMemory = 13,
+  tsLastChunkRead = 14,
+  tsLastChunkWrite = 15,
+};
+// Results of the conversion to a default archive.
+enum TToDefaultResult : uint8_t {
+  tdCannotReplaceDestination = 1,
+  tdNotAnArchive = 2,
+  tdNotSFX = 3,
+  tdCannotOpenSource = 4,
+  tdNoArchiveData = 5,
+  tdSeekFailed = 6,
+  tdCannotCreateDestination = 7,  // also: the finished file could not take its place
+  tdChunkNoMemory = 9,
+  tdChunkRead = 10,
+  tdChunkWrite = 11,
+  tdLastChunkNoMemory = 12,
+  tdLastChunkRead = 13,
+  tdLastChunkWrite = 14,
+};
+// Both: the destination names the source itself (refused before anything
+// is deleted); the source is 2 GiB or more.
 constexpr uint8_t kConvertSameFile = 16;
 constexpr uint8_t kConvertSourceTooLarge = 17;
 

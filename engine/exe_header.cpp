@@ -48,31 +48,31 @@ T_IMAGE_SECTION_HEADER DecodeSectionHeader(const uint8_t* p) {
 uint8_t ReadFileRange(const std::string& path, uint64_t offset, uint64_t length, TArrayOfByte& bytes,
                       int64_t& bytesRead, int64_t& fileSize) {
   bytes.clear();
-  if (!platform::FileExists(path)) return 1;
+  if (!platform::FileExists(path)) return rrMissing;
 
   // Open the file first, so that "cannot open" and "cannot map" stay apart.
   std::unique_ptr<platform::File> file = platform::File::Open(path, platform::OpenMode::Read);
-  if (!file) return 2;
+  if (!file) return rrCannotOpen;
   const int64_t fullLength = file->SeekEnd();
-  if (fullLength < 0) return 2;
+  if (fullLength < 0) return rrCannotOpen;
   fileSize = int64_t(uint32_t(uint64_t(fullLength)));  // low 32 bits, unsigned
-  if (fileSize == 0) return 3;
+  if (fileSize == 0) return rrEmpty;
 
   // One read-only mapping of the whole file; the view and the handle are
   // released on every way out.
   std::unique_ptr<platform::MappedFile> view = platform::MappedFile::Map(path);
   file.reset();
-  if (!view) return 4;
+  if (!view) return rrCannotMap;
 
   try {
     bytes.resize(size_t(length));
     if (uint64_t(size_t(length)) != length) throw std::length_error("range");
   } catch (const std::bad_alloc&) {
     bytes.clear();
-    return 6;
+    return rrNoMemory;
   } catch (const std::length_error&) {
     bytes.clear();
-    return 6;
+    return rrNoMemory;
   }
 
   // Written so that a huge offset or length cannot wrap around and pass; the
@@ -80,7 +80,7 @@ uint8_t ReadFileRange(const std::string& path, uint64_t offset, uint64_t length,
   const uint64_t size = uint64_t(fileSize);
   if (offset > size || length > size - offset || size > view->size()) {
     bytes.clear();
-    return 7;
+    return rrOutsideFile;
   }
   if (length) std::memcpy(bytes.data(), view->data() + offset, size_t(length));
   bytesRead = int64_t(length);
@@ -97,28 +97,28 @@ uint8_t LocateSFXArchive(bool checkEndMark, const std::string& path, int64_t& st
   int64_t bytesRead = 0;
   int64_t length = -1;  // the file's length (low 32 bits) as ReadFileRange takes it
 
-  if (ReadFileRange(path, 0, kDosHeaderLength, bytes, bytesRead, length) != 0) return 1;
+  if (ReadFileRange(path, 0, kDosHeaderLength, bytes, bytesRead, length) != 0) return slCannotReadStart;
   const bool mz = (bytes[0] == 'M' && bytes[1] == 'Z') || (bytes[0] == 'Z' && bytes[1] == 'M');
-  if (!mz) return 2;
+  if (!mz) return slNoExecutableMark;
 
   const uint64_t size = uint64_t(length);
   const uint64_t peOffset = GetU32(&bytes[kPEHeaderPointerOffset]);
-  if (peOffset + kPEHeaderReadLength >= size || peOffset >= size) return 5;
+  if (peOffset + kPEHeaderReadLength >= size || peOffset >= size) return slPEHeaderOutside;
 
-  if (ReadFileRange(path, peOffset, kPEHeaderReadLength, bytes, bytesRead, length) != 0) return 6;
-  if (GetU32(&bytes[0]) != kPESignature) return 7;
+  if (ReadFileRange(path, peOffset, kPEHeaderReadLength, bytes, bytesRead, length) != 0) return slCannotReadPEHeader;
+  if (GetU32(&bytes[0]) != kPESignature) return slNoPESignature;
   const uint16_t sectionCount = GetU16(&bytes[6]);
-  if (sectionCount == 0) return 8;
+  if (sectionCount == 0) return slNoSections;
   const uint64_t optionalHeaderSize = GetU16(&bytes[20]);
 
   const uint64_t tableStart = peOffset + optionalHeaderSize + 24;
   std::vector<T_IMAGE_SECTION_HEADER> sections;
   sections.reserve(sectionCount);
   for (uint64_t i = 0; i < sectionCount; ++i) {
-    if (tableStart + (i + 1) * kSectionHeaderLength >= size) return 9;
+    if (tableStart + (i + 1) * kSectionHeaderLength >= size) return slSectionTableOutside;
     if (ReadFileRange(path, tableStart + i * kSectionHeaderLength, kSectionHeaderLength, bytes,
                       bytesRead, length) != 0)
-      return 10;
+      return slCannotReadSection;
     sections.push_back(DecodeSectionHeader(bytes.data()));
   }
 
@@ -129,19 +129,19 @@ uint8_t LocateSFXArchive(bool checkEndMark, const std::string& path, int64_t& st
     const uint32_t sectionEnd = s.PointerToRawData + s.SizeOfRawData;
     if (sectionEnd > end) end = sectionEnd;
   }
-  if (end > size) return 12;
+  if (end > size) return slSectionsPastEnd;
 
   stubEnd = int64_t(end);
   fileSize = length;
   if (!checkEndMark) return 0;
 
-  if (size - end < uint64_t(kEndMarkAndSignatureLength)) return 13;
-  if (ReadFileRange(path, end, uint64_t(kEndMarkAndSignatureLength), bytes, bytesRead, length) != 0) return 14;
+  if (size - end < uint64_t(kEndMarkAndSignatureLength)) return slNoRoomForEndMark;
+  if (ReadFileRange(path, end, uint64_t(kEndMarkAndSignatureLength), bytes, bytesRead, length) != 0) return slCannotReadEndMark;
   int64_t found = -1;
   if (FindBytePattern(bytes.data(), int64_t(bytes.size()), kEndMarkAndSignature, kEndMarkAndSignatureLength, 0,
                       kEndMarkAndSignatureLength, found) != 1 ||
       found != 0)
-    return 15;
+    return slNoEndMark;
 
   archiveStart = stubEnd + int64_t(kSFXStubEndMarkLength);
   return 0;

@@ -30,12 +30,35 @@ struct TZorbexSFXStubCommandLineOptions {
   uint8_t SFXSilentMode = 0;
 };
 
-// 0 ok, 1 missing, 2 cannot open, 3 empty, 4/5 no mapping, 6 no memory,
-// 7 range outside the file.
+// Results of ReadFileRange.
+enum TRangeResult : uint8_t {
+  rrMissing = 1,
+  rrCannotOpen = 2,
+  rrEmpty = 3,
+  rrCannotMap = 4,
+  rrNoMemory = 6,
+  rrOutsideFile = 7,
+};
+// Results of LocateSFXArchive.
+enum TLocateResult : uint8_t {
+  slCannotReadStart = 1,
+  slNoExecutableMark = 2,
+  slPEHeaderOutside = 5,
+  slCannotReadPEHeader = 6,
+  slNoPESignature = 7,
+  slNoSections = 8,
+  slSectionTableOutside = 9,
+  slCannotReadSection = 10,
+  slSectionsPastEnd = 12,
+  slNoRoomForEndMark = 13,
+  slCannotReadEndMark = 14,
+  slNoEndMark = 15,
+};
+
+// 0 or a TRangeResult.
 uint8_t ReadFileRange(const std::string& path, uint64_t offset, uint64_t length, TArrayOfByte& bytes,
                       int64_t& bytesRead, int64_t& fileSize);
-// 0 ok; 1..15 (see exe_header.cpp).  stubEnd, fileSize, archiveStart are -1
-// until known.
+// 0 or a TLocateResult.  stubEnd, fileSize, archiveStart are -1 until known.
 uint8_t LocateSFXArchive(bool checkEndMark, const std::string& path, int64_t& stubEnd,
                          int64_t& fileSize, int64_t& archiveStart);
 

@@ -18,18 +18,18 @@ uint8_t LoadSFXModules(const std::string& path, TSFXModuleCollection& collection
   // The path is already in the ANSI code page (UTF-8 here); converting it
   // again could only damage a host name that is not valid UTF-8.
   TArrayOfByte file;
-  if (ReadWholeFile(path, file, false) != 0) return 1;
+  if (ReadWholeFile(path, file, false) != 0) return mlUnreadable;
   // A file too short to hold the count cannot be a library.
-  if (file.size() < kSFXLibraryHeaderSize) return 1;
+  if (file.size() < kSFXLibraryHeaderSize) return mlUnreadable;
 
   const uint32_t count = GetU32(&file[kSFXLibraryCountOffset]);
-  if (count == 0) return 2;
+  if (count == 0) return mlNoModules;
 
   // Descriptors first.  Their room is checked before the collection is sized,
   // so that a damaged count cannot ask for a huge collection; the result is
-  // the same 3 that the element-by-element check gives.
+  // the same one that the element-by-element check gives.
   uint64_t position = kSFXLibraryHeaderSize;
-  if (uint64_t(count) * kSFXModuleDescriptorSize > file.size() - position) return 3;
+  if (uint64_t(count) * kSFXModuleDescriptorSize > file.size() - position) return mlDescriptorsPastEnd;
   TSFXModuleCollection modules(count);
   for (TZorbexSFXModuleDataBlockDescriptorMemory& m : modules) {
     const uint8_t* d = &file[position];
@@ -48,12 +48,12 @@ uint8_t LoadSFXModules(const std::string& path, TSFXModuleCollection& collection
   // where the previous one's end (the start-offset field is not used).
   for (TZorbexSFXModuleDataBlockDescriptorMemory& m : modules) {
     const uint64_t compressedSize = m.ZorbexSFXModuleCommpressedDataSize;
-    if (position + compressedSize > file.size()) return 4;
+    if (position + compressedSize > file.size()) return mlDataPastEnd;
     // Deflate cannot expand data by more than 1032 to 1 (plus the stream's
     // few bytes of framing): a normal size beyond that cannot be right, and
     // is refused before room for it is asked for, so that a damaged size
     // cannot make the loader reserve gigabytes.
-    if (uint64_t(m.ZorbexSFXModuleNormalDataSize) > compressedSize * kDeflateMaximumRatio + kStreamFraming) return 5;
+    if (uint64_t(m.ZorbexSFXModuleNormalDataSize) > compressedSize * kDeflateMaximumRatio + kStreamFraming) return mlCannotInflate;
     m.ZorbexSFXModuleDataCompressedState.assign(file.begin() + position,
                                                 file.begin() + position + compressedSize);
     position += compressedSize;
@@ -61,8 +61,8 @@ uint8_t LoadSFXModules(const std::string& path, TSFXModuleCollection& collection
     uint32_t inflatedLength = m.ZorbexSFXModuleNormalDataSize;
     if (DecompressDataBlock(m.ZorbexSFXModuleDataCompressedState, m.ZorbexSFXModuleCommpressedDataSize,
                             m.ZorbexSFXModuleDataNormalState, inflatedLength) != 0)
-      return 5;
-    if (Crc32(m.ZorbexSFXModuleDataNormalState) != m.ZorbexSFXModuleNormalDataChecksumCRC32) return 7;
+      return mlCannotInflate;
+    if (Crc32(m.ZorbexSFXModuleDataNormalState) != m.ZorbexSFXModuleNormalDataChecksumCRC32) return mlChecksum;
   }
 
   // Only a library that loaded completely becomes the collection; after any
@@ -75,7 +75,7 @@ bool SFXModulesLoaded(const TSFXModuleCollection& collection) { return !collecti
 
 uint8_t FindSFXModule(uint8_t wantedType, const TSFXModuleCollection& collection, uint8_t& index) {
   index = 255;
-  if (collection.empty()) return 1;
+  if (collection.empty()) return mfEmptyCollection;
   // The index is one byte and 255 means "not found": only the first 255
   // elements can be returned.  The last match wins.
   const size_t searchable = collection.size() < 255 ? collection.size() : 255;
@@ -86,7 +86,7 @@ uint8_t FindSFXModule(uint8_t wantedType, const TSFXModuleCollection& collection
       found = true;
     }
   }
-  return found ? 0 : 3;
+  return found ? 0 : mfNoSuchType;
 }
 
 bool WriteSFXStub(platform::File& file, const TZorbexSFXModuleDataBlockDescriptorMemory& module) {

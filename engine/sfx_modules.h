@@ -34,16 +34,27 @@ using TSFXModuleCollection = std::vector<TZorbexSFXModuleDataBlockDescriptorMemo
 // The engine-wide collection, SFXModuleCollection, is declared with the
 // rest of the engine's state in engine/state.h.
 
-// 0 loaded (or already loaded); 1 unreadable, 2 count 0, 3 descriptors past
-// the end, 4 data past the end, 5 data do not inflate, 7 checksum.  On
-// failure the collection is left empty.
+// Results of LoadSFXModules.
+enum TModuleLoadResult : uint8_t {
+  mlUnreadable = 1,
+  mlNoModules = 2,
+  mlDescriptorsPastEnd = 3,
+  mlDataPastEnd = 4,
+  mlCannotInflate = 5,
+  mlChecksum = 7,
+};
+// Results of FindSFXModule.
+enum TModuleFindResult : uint8_t { mfEmptyCollection = 1, mfNoSuchType = 3 };
+
+// 0 loaded (or already loaded), or a TModuleLoadResult.  On failure the
+// collection is left empty.
 uint8_t LoadSFXModules(const std::string& path, TSFXModuleCollection& collection);
 bool SFXModulesLoaded(const TSFXModuleCollection& collection);
 // Writes the module's stub program (its normal-state bytes, never more than
 // the module holds); true when all ZorbexSFXModuleNormalDataSize bytes went out.
 bool WriteSFXStub(platform::File& file, const TZorbexSFXModuleDataBlockDescriptorMemory& module);
 
-// 0 found, 1 empty collection, 3 no module of the type; index 255 unless found.
+// 0 found, or a TModuleFindResult; index 255 unless found.
 uint8_t FindSFXModule(uint8_t wantedType, const TSFXModuleCollection& collection, uint8_t& index);
 
 }  // namespace engine
