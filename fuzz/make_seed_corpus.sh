@@ -30,10 +30,21 @@ printf 'nested file\n' > "$work/src/tree/sub/b.txt"
 head -c 300 /dev/zero | tr '\0' 'x' > "$work/src/tree/sub/deeper/c.bin"
 printf '\x00\x01\x02\xfe\xff' > "$work/src/tree/sub/deeper/d.bin"
 
+# The SFX seeds must stay small: the program packs them from a copy of
+# itself whose module library holds the minimal stand-in stubs (the build's
+# tools write and pack them) instead of the real, much larger ones.
+tools=$(dirname "$bin")/../tools
+mkdir -p "$work/prog" "$work/stubs"
+cp "$bin" "$(dirname "$bin")/ZORBEX.INI" "$work/prog/"
+"$tools/pe_stub_writer" "$work/stubs" >/dev/null
+"$tools/sfx_packer" "$work/prog/ZRBXSFXM.DAT" 1 "$work/stubs/stub1.exe" 2 "$work/stubs/stub2.exe" \
+  3 "$work/stubs/stub3.exe" 4 "$work/stubs/stub4.exe"
+program="$work/prog/$(basename "$bin")"
+
 # C: is the source tree and D: the output folder, so the stored paths
 # (C:\tree\... in the absolute-path archive) are the same on every run.
 pack() {
-  ZORBEX_DRIVES="C=$work/src;D=$work/out" "$bin" "$@" >"$work/pack.log" 2>&1 ||
+  ZORBEX_DRIVES="C=$work/src;D=$work/out" "$program" "$@" >"$work/pack.log" 2>&1 ||
     { cat "$work/pack.log" >&2; echo "make_seed_corpus: packing failed: $*" >&2; exit 1; }
 }
 pack 'C:\tree' 'D:\tree.vyk' /a
