@@ -62,9 +62,8 @@ CommandOutcome RunAddCommand(settings::TZorbexCommandLineOptions& options) {
   ConsoleReporter reporter(ConsoleReporter::Operation::Creation);
   engine::CreateResult result = engine::CreateArchive(
       DrivePathList(options.SourcePath), DrivePath(options.DestinationPath),
-      options.CommandForceOverwriteDestinationFileIfExist, storeAbsolutePaths, archiveType,
-      options.UsePassword, options.UserPassword, options.CipherAlgorithmUsed, options.CompressionLevel,
-      runListDriveForm, reporter);
+      options.CommandForceOverwriteDestinationFileIfExist, storeAbsolutePaths, archiveType, options.UsePassword,
+      options.UserPassword, options.CipherAlgorithmUsed, options.CompressionLevel, runListDriveForm, reporter);
   LastStatus = result.code;
   if (result.code != 0) {
     WriteAlert("\r\n~" + result.message + "~\r\n");

@@ -21,14 +21,14 @@ void WriteNormal(std::string_view text) {
   WriteText(text);
 }
 
-uint8_t LoadArchiveStructures(const settings::TZorbexCommandLineOptions& options,
-                              engine::TExtractRequest request, std::string& message) {
+uint8_t LoadArchiveStructures(const settings::TZorbexCommandLineOptions& options, engine::TExtractRequest request,
+                              std::string& message) {
   // Structures-only requests never look at the destination, the two flags or
   // the password; the placeholder and both flags on are what they pass.
   ConsoleReporter reporter(ConsoleReporter::Operation::Extraction);
   engine::ArchiveLocation location;
-  LastStatus = engine::ExtractArchive(request, DrivePath(options.SourcePath), engine::kPlaceholderDestination,
-                                      true, true, options.UserPassword, location, message, reporter);
+  LastStatus = engine::ExtractArchive(request, DrivePath(options.SourcePath), engine::kPlaceholderDestination, true,
+                                      true, options.UserPassword, location, message, reporter);
   return LastStatus;
 }
 
@@ -46,10 +46,10 @@ std::string DescribeLoadedFile(const engine::TZorbexFileRecord& file) {
   const std::string folder = platform::Utf16ToUtf8(engine::LoadedFolderPathOf(file));
   // Stored names may hold control characters: they are shown, not obeyed.
   return engine::EscapeControlCharacters(folder + platform::Utf16ToUtf8(file.FileNameW)) + ", " +
-         std::to_string(file.SizeOfFileBeforeCompression) + "/" +
-         std::to_string(file.SizeOfFileAfterCompression) + "/" +
-         std::to_string(engine::ComputeCompressionRatio(file.SizeOfFileBeforeCompression,
-                                                        file.SizeOfFileAfterCompression)) +
+         std::to_string(file.SizeOfFileBeforeCompression) + "/" + std::to_string(file.SizeOfFileAfterCompression) +
+         "/" +
+         std::to_string(
+             engine::ComputeCompressionRatio(file.SizeOfFileBeforeCompression, file.SizeOfFileAfterCompression)) +
          ", " + platform::FormatDateTime(file.FileAge) + ", " + engine::AttributesToText(file.Attributes);
 }
 

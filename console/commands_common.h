@@ -34,7 +34,7 @@ std::string DescribeLoadedFile(const engine::TZorbexFileRecord& file);
 // A structures-only read (test, list, find, information) of the source
 // archive into the loaded-archive state; the status becomes LastStatus and
 // is returned, the engine's text goes to message.
-uint8_t LoadArchiveStructures(const settings::TZorbexCommandLineOptions& options,
-                              engine::TExtractRequest request, std::string& message);
+uint8_t LoadArchiveStructures(const settings::TZorbexCommandLineOptions& options, engine::TExtractRequest request,
+                              std::string& message);
 
 }  // namespace console

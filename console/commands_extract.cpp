@@ -15,11 +15,10 @@ CommandOutcome RunExtractCommand(settings::TZorbexCommandLineOptions& options) {
   ConsoleReporter reporter(ConsoleReporter::Operation::Extraction);
   engine::ArchiveLocation location;
   std::string message;
-  LastStatus = engine::ExtractArchive(engine::erExtract, DrivePath(options.SourcePath),
-                                      DrivePath(options.DestinationPath),
-                                      options.CommandForceOverwriteDestinationFileIfExist,
-                                      options.CommandForceCreateDirectoryStructuresIfDoesNotExist,
-                                      options.UserPassword, location, message, reporter);
+  LastStatus = engine::ExtractArchive(
+      engine::erExtract, DrivePath(options.SourcePath), DrivePath(options.DestinationPath),
+      options.CommandForceOverwriteDestinationFileIfExist, options.CommandForceCreateDirectoryStructuresIfDoesNotExist,
+      options.UserPassword, location, message, reporter);
   if (LastStatus != 0) {
     WriteAlert("\r\n~" + message + "~\r\n");
     return CommandOutcome::Failed;
@@ -30,9 +29,8 @@ CommandOutcome RunExtractCommand(settings::TZorbexCommandLineOptions& options) {
 
 CommandOutcome RunRepairCommand(settings::TZorbexCommandLineOptions& options) {
   const std::string stars(68, '*');
-  WriteInformation("\r\n" + stars + "\r\n" +
-                   "* Launching Zorbex Reconstruction Utility application.             *" + "\r\n" + stars +
-                   "\r\n\r\n" + "Continue [~Y~es/~N~o]? ");
+  WriteInformation("\r\n" + stars + "\r\n" + "* Launching Zorbex Reconstruction Utility application.             *" +
+                   "\r\n" + stars + "\r\n\r\n" + "Continue [~Y~es/~N~o]? ");
   for (;;) {
     const uint8_t key = ReadWholeKey();  // a special key is no answer
     if (key == 27 || key == 'N' || key == 'n') {

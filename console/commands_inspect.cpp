@@ -73,7 +73,8 @@ CommandOutcome RunFindCommand(settings::TZorbexCommandLineOptions& options) {
     WriteAlert("~ERROR: No file(s) specified to find inside archive file.~\r\n");
     return CommandOutcome::Failed;
   }
-  if (!LoadStructures(options, engine::erTestStructures, "~ERROR: Error extracting data from archive file. (", ")~\r\n"))
+  if (!LoadStructures(options, engine::erTestStructures, "~ERROR: Error extracting data from archive file. (",
+                      ")~\r\n"))
     return CommandOutcome::Failed;
   const auto& files = engine::LoadedArchive.files;
   if (files.empty()) {
@@ -106,8 +107,8 @@ CommandOutcome RunPredictSizeCommand(settings::TZorbexCommandLineOptions& option
   WriteInformation("\r\nReading folder structure of \"" + options.SourcePath + "\" ...\r\n");
   const std::string folder = DrivePath(options.SourcePath);
   if (folder.empty() || !platform::DirectoryExists(folder)) {
-    WriteAlert("~ERROR: No folder found with name \"" + options.SourcePath + "\". " + "(" +
-               std::to_string(LastStatus) + ")~\r\n");
+    WriteAlert("~ERROR: No folder found with name \"" + options.SourcePath + "\". " + "(" + std::to_string(LastStatus) +
+               ")~\r\n");
     return CommandOutcome::Failed;
   }
   engine::TPredictionFileExtensionListRecordArray list;
@@ -149,8 +150,9 @@ CommandOutcome RunInformationCommand(settings::TZorbexCommandLineOptions& option
     default: archiveType = "Unknown/Reserved"; break;
   }
   const std::string cipher = engine::CipherMethodName(header.CipherType);
-  const std::string protection =
-      cipher.empty() ? "No" : cipher == "Unknown" ? "Yes (Unknown method)" : "Yes (" + cipher + ")";
+  const std::string protection = cipher.empty()        ? "No"
+                                 : cipher == "Unknown" ? "Yes (Unknown method)"
+                                                       : "Yes (" + cipher + ")";
   const std::string compression = header.CompressionMethod == 0   ? "Default"
                                   : header.CompressionMethod == 1 ? "LZ4"
                                                                   : "Unknown";
@@ -165,9 +167,8 @@ CommandOutcome RunInformationCommand(settings::TZorbexCommandLineOptions& option
   auto row = [&table](const char* label, const std::string& value) {
     table += std::string(label) + engine::PadText(value + "~", 0, 30) + " |\r\n";
   };
-  row("| Archive version        | ~", std::to_string(header.VersionMajor) + "." +
-                                        std::to_string(header.VersionMinor) + "." +
-                                        std::to_string(header.VersionRelease));
+  row("| Archive version        | ~", std::to_string(header.VersionMajor) + "." + std::to_string(header.VersionMinor) +
+                                          "." + std::to_string(header.VersionRelease));
   row("| Total files in archive | ~", std::to_string(files.size()));
   row("| Data size (normal)     | ~", std::to_string(normalTotal) + " [B]");
   row("| Data size (compressed) | ~", std::to_string(compressedTotal) + " [B]");

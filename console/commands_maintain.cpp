@@ -25,9 +25,12 @@ Answer ReadAnswer() {
   while (ReadTextLine(line)) {
     if (line.empty()) continue;
     switch (line[0]) {
-      case 'Y': case 'y': return Answer::Yes;
-      case 'N': case 'n': return Answer::No;
-      case 'Q': case 'q': return Answer::Quit;
+      case 'Y':
+      case 'y': return Answer::Yes;
+      case 'N':
+      case 'n': return Answer::No;
+      case 'Q':
+      case 'q': return Answer::Quit;
       default: break;
     }
   }
@@ -47,8 +50,8 @@ bool ConfirmDeletion() {
 }  // namespace
 
 CommandOutcome RunConvertDefaultToSFXCommand(settings::TZorbexCommandLineOptions& options) {
-  WriteInformation("\r\nConverting default *.VYK archive \"" + options.SourcePath + "\" to SFX archive file " +
-                   "\"" + options.DestinationPath + "\".\r\n");
+  WriteInformation("\r\nConverting default *.VYK archive \"" + options.SourcePath + "\" to SFX archive file " + "\"" +
+                   options.DestinationPath + "\".\r\n");
   if (options.ArchiveType == 0) {
     WriteAlert(
         "\r\n~ERROR: You are trying to convert *.VYK archive to SFX archive, but destination\r\n"
@@ -62,9 +65,9 @@ CommandOutcome RunConvertDefaultToSFXCommand(settings::TZorbexCommandLineOptions
                std::to_string(options.ArchiveType) + ")~\r\n");
     return CommandOutcome::Failed;
   }
-  LastStatus = engine::ConvertDefaultArchiveToSFXArchive(DrivePath(options.SourcePath),
-                                                         DrivePath(options.DestinationPath),
-                                                         engine::SFXModuleCollection, options.ArchiveType - 1);
+  LastStatus =
+      engine::ConvertDefaultArchiveToSFXArchive(DrivePath(options.SourcePath), DrivePath(options.DestinationPath),
+                                                engine::SFXModuleCollection, options.ArchiveType - 1);
   if (LastStatus != 0) {
     WriteAlert("\r\n~ERROR: Error occured while converting *.VYK archive file to SFX archive. (" +
                std::to_string(LastStatus) + ")~\r\n");
@@ -75,8 +78,8 @@ CommandOutcome RunConvertDefaultToSFXCommand(settings::TZorbexCommandLineOptions
 }
 
 CommandOutcome RunConvertSFXToDefaultCommand(settings::TZorbexCommandLineOptions& options) {
-  WriteInformation("\r\nConverting SFX archive \"" + options.SourcePath + "\" to default *.VYK archive file " +
-                   "\"" + options.DestinationPath + "\".\r\n");
+  WriteInformation("\r\nConverting SFX archive \"" + options.SourcePath + "\" to default *.VYK archive file " + "\"" +
+                   options.DestinationPath + "\".\r\n");
   LastStatus =
       engine::ConvertSFXArchiveToDefaultArchive(DrivePath(options.SourcePath), DrivePath(options.DestinationPath));
   if (LastStatus != 0) {
@@ -105,8 +108,7 @@ CommandOutcome RunEraseCommand(settings::TZorbexCommandLineOptions& options) {
   }
 
   if (!path.empty() && platform::DirectoryExists(path)) {
-    WriteInformation("\r\nWARNING: Are you sure want to delete folder \"" + source +
-                     "\" ? [~Y~es/~N~o/~Q~uit] ");
+    WriteInformation("\r\nWARNING: Are you sure want to delete folder \"" + source + "\" ? [~Y~es/~N~o/~Q~uit] ");
     if (!ConfirmDeletion()) return CommandOutcome::Ok;
     if (engine::DeleteFolderTree(path)) {
       WriteAlert("INFORMATION: Folder was deleted.\r\n");

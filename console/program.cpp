@@ -59,10 +59,10 @@ constexpr HelpEntry kHelpOptions[] = {
      "     Set archive type (0=Default, 1=WIN32SFX (TUI), 2=WIN32SFX (GUI),",
      "     3=WIN64SFX (TUI), 4=WIN64SFX (GUI)."},
     {"  ~/src=~[~PATH~], ~/sourcepath=~[~PATH~]", "     Assign source archive file/source path.", {}},
-    {"  ~/dst=~[~PATH~], ~/destinationpath=~[~PATH~]", "     Assign destination archive file/destination path.",
-     {}},
+    {"  ~/dst=~[~PATH~], ~/destinationpath=~[~PATH~]", "     Assign destination archive file/destination path.", {}},
     {"  ~/pwd=~[~PASSWORD~], ~/password=~[~PASSWORD~]",
-     "     Set archive password (archive will be protected with ~PASSWORD~).", {}},
+     "     Set archive password (archive will be protected with ~PASSWORD~).",
+     {}},
     {"  ~/o~, ~/overwritefile~", "     Force overwrite mode.", {}},
     {"  ~/m~, ~/makedirectory~", "     Force create missing directory structures.", {}},
     {"  ~/sfxrun=~[~FILE~]", "     Set the file to run when SFX archive is extracted.", {}},
@@ -122,7 +122,8 @@ void LoadModuleLibrary() {
                     "loading the file. (" +
                         std::to_string(LastStatus) +
                         ")\r\n         This file contains SFX modules that can' be used..~\r\n");
-    WriteMarkedText(kAlertStyle, "~         (Note): Operations such as converting *.VYK file to *.VYK SFX will fail.~\r\n");
+    WriteMarkedText(kAlertStyle,
+                    "~         (Note): Operations such as converting *.VYK file to *.VYK SFX will fail.~\r\n");
   }
 }
 
@@ -187,8 +188,7 @@ bool RunSteps(RunResult& run) {
       case WizardOutcome::CreateConfirmed:
         // The wizard can choose an SFX type without the add switch: load the
         // module library then too, or such an archive could never be made.
-        if (options.ArchiveType != 0 && !engine::SFXModulesLoaded(engine::SFXModuleCollection))
-          LoadModuleLibrary();
+        if (options.ArchiveType != 0 && !engine::SFXModulesLoaded(engine::SFXModuleCollection)) LoadModuleLibrary();
         first = kAddIndex;
         enteredByWizard = true;
         break;
@@ -196,9 +196,7 @@ bool RunSteps(RunResult& run) {
         first = kExtractIndex;
         enteredByWizard = true;
         break;
-      case WizardOutcome::Refused:
-        run.failed = true;
-        return true;
+      case WizardOutcome::Refused: run.failed = true; return true;
     }
   }
 

@@ -125,7 +125,7 @@ struct ConsoleState {
   int16_t windowLeft = 0, windowTop = 0, windowRight = 0, windowBottom = 0;  // 0-based, inclusive
   int16_t bufferColumns = 0, bufferRows = 0;
   int16_t screenColumns = 0, screenRows = 0;
-  uint16_t pendingKey = 0;        // second code of a special key, 0 when none
+  uint16_t pendingKey = 0;  // second code of a special key, 0 when none
   bool windowWriterInstalled = false;
 };
 
@@ -178,8 +178,7 @@ void WindowLineFeed() {
   CursorPosition(x, y);
   Device().SetCursorPosition(state.windowLeft, y);
   if (y >= state.windowBottom) {
-    Device().ScrollUp(state.windowLeft, state.windowTop, state.windowRight, state.windowBottom,
-                      state.attribute);
+    Device().ScrollUp(state.windowLeft, state.windowTop, state.windowRight, state.windowBottom, state.attribute);
     Device().SetCursorPosition(state.windowLeft, state.windowBottom);
   } else {
     Device().SetCursorPosition(state.windowLeft, int16_t(y + 1));
@@ -219,9 +218,7 @@ void WindowWrite(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
     switch (static_cast<unsigned char>(c)) {
-      case 7:
-        device.Beep(800, 200);
-        continue;
+      case 7: device.Beep(800, 200); continue;
       case 8:
         if (!line.empty()) {
           while (line.size() > 1 && IsContinuationByte(line.back())) line.pop_back();
@@ -324,8 +321,8 @@ void SetTextWindow(int left, int top, int right, int bottom) {
   --top;
   --right;
   --bottom;
-  const bool invalid = left >= right || top >= bottom || left < 0 || top < 0 ||
-                       right > state.bufferColumns - 1 || bottom > state.bufferRows - 1;
+  const bool invalid = left >= right || top >= bottom || left < 0 || top < 0 || right > state.bufferColumns - 1 ||
+                       bottom > state.bufferRows - 1;
   if (invalid) {
     state.windowLeft = 0;
     state.windowTop = 0;

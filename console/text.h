@@ -45,8 +45,7 @@ bool ConsoleInputEnded();
 void WriteMarkedText(uint8_t normalForeground, uint8_t normalBackground, uint8_t markedForeground,
                      uint8_t markedBackground, char marker, std::string_view text);
 inline void WriteMarkedText(const TextStyle& s, std::string_view text) {
-  WriteMarkedText(s.normalForeground, s.normalBackground, s.markedForeground, s.markedBackground,
-                  kMarker, text);
+  WriteMarkedText(s.normalForeground, s.normalBackground, s.markedForeground, s.markedBackground, kMarker, text);
 }
 // Plain output in the current colours (through the window writer when a
 // window is set).

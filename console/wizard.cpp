@@ -67,9 +67,7 @@ void Warn(int row, std::string_view text, int keys) {
   for (int i = 0; i < keys; ++i) Key();
 }
 
-std::string Masked(const std::string& password) {
-  return std::string(platform::Utf16Length(password), '*');
-}
+std::string Masked(const std::string& password) { return std::string(platform::Utf16Length(password), '*'); }
 
 void DrawMainMenu() {
   SetTextWindow(1, 1, 80, 25);
@@ -80,10 +78,12 @@ void DrawMainMenu() {
   WriteText(FrameText());
   FlushText();
   SetTextWindow(3, 4, 78, 22);
-  Info("This wizard will guide you through the process of creation/extraction the\r\n"
-       "archive. Please select the option you want to perform:\r\n\r\n");
-  Info("\r\n   [~C~]reate new archive\r\n\r\n   [~U~]npack an archive\r\n\r\n   [~Q~]uit\r\n\r\n\r\n"
-       "Your choice [~C~reate/~U~npack/~Q~uit] >>> ");
+  Info(
+      "This wizard will guide you through the process of creation/extraction the\r\n"
+      "archive. Please select the option you want to perform:\r\n\r\n");
+  Info(
+      "\r\n   [~C~]reate new archive\r\n\r\n   [~U~]npack an archive\r\n\r\n   [~Q~]uit\r\n\r\n\r\n"
+      "Your choice [~C~reate/~U~npack/~Q~uit] >>> ");
 }
 
 // Reads single keys until one of `accepted` (or W/Q) arrives; echoes it with
@@ -159,11 +159,12 @@ Step CreatePath(TZorbexCommandLineOptions& o) {
   ClearStepWindow();
   Info(CreateHeading(1));
   Info("Please specify the type of an archive you want to create. \r\n");
-  Info("\r\n   [~1~] Default archive\r\n\r\n   [~2~] SFX archive (Microsoft Windows, 32 bit, text mode)\r\n\r\n"
-       "   [~3~] SFX archive (Microsoft Windows, 32 bit, GUI mode)\r\n\r\n"
-       "   [~4~] SFX archive (Microsoft Windows, 64 bit, text mode)\r\n\r\n"
-       "   [~5~] SFX archive (Microsoft Windows, 64 bit, GUI mode)\r\n\r\n"
-       "Your choice [~1~/~2~/~3~/~4~/~5~/~W~izard main menu/~Q~uit] >>> ");
+  Info(
+      "\r\n   [~1~] Default archive\r\n\r\n   [~2~] SFX archive (Microsoft Windows, 32 bit, text mode)\r\n\r\n"
+      "   [~3~] SFX archive (Microsoft Windows, 32 bit, GUI mode)\r\n\r\n"
+      "   [~4~] SFX archive (Microsoft Windows, 64 bit, text mode)\r\n\r\n"
+      "   [~5~] SFX archive (Microsoft Windows, 64 bit, GUI mode)\r\n\r\n"
+      "Your choice [~1~/~2~/~3~/~4~/~5~/~W~izard main menu/~Q~uit] >>> ");
   uint8_t key = ChoiceKey("12345", true);
   if (IsMenu(key)) return Step::Menu;
   if (IsQuit(key)) return Step::Quit;
@@ -173,30 +174,32 @@ Step CreatePath(TZorbexCommandLineOptions& o) {
   ClearStepWindow();
   Info(CreateHeading(2));
   Info("\r\nPlease specify the format of paths stored within the archive. \r\n");
-  Info("\r\n   [~1~] Store relative paths (Default)\r\n\r\n   [~2~] Store absolute paths\r\n\r\n"
-       "Your choice [~1~/~2~/~W~izard main menu/~Q~uit] >>> ");
+  Info(
+      "\r\n   [~1~] Store relative paths (Default)\r\n\r\n   [~2~] Store absolute paths\r\n\r\n"
+      "Your choice [~1~/~2~/~W~izard main menu/~Q~uit] >>> ");
   key = ChoiceKey("12", true);
   if (IsMenu(key)) return Step::Menu;
   if (IsQuit(key)) return Step::Quit;
   o.StoreAbsolutePaths = key == '2';
 
   // 3. Password.
-  Step step = PasswordStep(
-      o, CreateHeading(3),
-      "\r\nPlease write the PASSWORD if you want to create password protected archive. \r\n"
-      "In case you do not want to create password protected archive write char\r\n"
-      "\"[~N~]\" followed by [~ENTER~]. \r\n\r\n"
-      "(Note): Password must be at least 8 characters long to successfuly complete the operation!\r\n",
-      "\r\nPassword ([~N~]o password/~W~izard main menu/~Q~uit]) >>> ", 15, 1);
+  Step step =
+      PasswordStep(o, CreateHeading(3),
+                   "\r\nPlease write the PASSWORD if you want to create password protected archive. \r\n"
+                   "In case you do not want to create password protected archive write char\r\n"
+                   "\"[~N~]\" followed by [~ENTER~]. \r\n\r\n"
+                   "(Note): Password must be at least 8 characters long to successfuly complete the operation!\r\n",
+                   "\r\nPassword ([~N~]o password/~W~izard main menu/~Q~uit]) >>> ", 15, 1);
   if (step != Step::Next) return step;
 
   // 4. Sources.
   ClearStepWindow();
   Info(CreateHeading(4));
-  Info("\r\nPlease specify source folders/files to compress (Use quotes \"\" and semicolon \";\" to "
-       "separate multiple objects if needed), then press [ENTER] key.\r\n"
-       "(Note): The path entered will be verified when all parameters are completed.\r\n"
-       "Source path(s) to compress [~W~izard main menu/~Q~uit] >>> ");
+  Info(
+      "\r\nPlease specify source folders/files to compress (Use quotes \"\" and semicolon \";\" to "
+      "separate multiple objects if needed), then press [ENTER] key.\r\n"
+      "(Note): The path entered will be verified when all parameters are completed.\r\n"
+      "Source path(s) to compress [~W~izard main menu/~Q~uit] >>> ");
   std::string line = Line();
   if (IsMenuLine(line)) return Step::Menu;
   if (IsQuitLine(line)) return Step::Quit;
@@ -205,8 +208,9 @@ Step CreatePath(TZorbexCommandLineOptions& o) {
   // 5. Destination.
   ClearStepWindow();
   Info(CreateHeading(5));
-  Info("\r\nPlease specify the full path and name of destination *.VYK/*.EXE archive file, then press "
-       "[ENTER] key.\r\nDestination path to archive file [~W~izard main menu/~Q~uit] >>> ");
+  Info(
+      "\r\nPlease specify the full path and name of destination *.VYK/*.EXE archive file, then press "
+      "[ENTER] key.\r\nDestination path to archive file [~W~izard main menu/~Q~uit] >>> ");
   line = Line();
   if (IsMenuLine(line)) return Step::Menu;
   if (IsQuitLine(line)) return Step::Quit;
@@ -224,8 +228,9 @@ Step CreatePath(TZorbexCommandLineOptions& o) {
     Info("Password protection: ~No~\r\n");
   Info(PathsFormatLine(o));
   Info(ArchiveTypeLine(o.ArchiveType));
-  Info("\r\nIf you wish to continue to create archive file with parameters above\r\npress [~C~] key.\r\n\r\n"
-       "Your choice [~C~ontinue/~W~izard main menu/~Q~uit] >>> ");
+  Info(
+      "\r\nIf you wish to continue to create archive file with parameters above\r\npress [~C~] key.\r\n\r\n"
+      "Your choice [~C~ontinue/~W~izard main menu/~Q~uit] >>> ");
   key = ChoiceKey("Cc", false);
   if (IsMenu(key)) return Step::Menu;
   if (IsQuit(key)) return Step::Quit;
@@ -249,8 +254,14 @@ Step YesNoStep(const std::string& heading, const std::string& question, bool& va
     uint8_t key = Key();
     if (IsMenu(key)) return Step::Menu;
     if (IsQuit(key)) return Step::Quit;
-    if (key == 'Y' || key == 'y') { value = true; return Step::Next; }
-    if (key == 'N' || key == 'n') { value = false; return Step::Next; }
+    if (key == 'Y' || key == 'y') {
+      value = true;
+      return Step::Next;
+    }
+    if (key == 'N' || key == 'n') {
+      value = false;
+      return Step::Next;
+    }
   }
 }
 
@@ -259,27 +270,31 @@ Step UnpackPath(TZorbexCommandLineOptions& o) {
   for (;;) {
     ClearStepWindow();
     Info(UnpackHeading(1));
-    Info("\r\nPlease specify the path to *.VYK/*.EXE archive you want to uncompresss,\r\n"
-         "then press [ENTER] key.\r\n\r\nFile to unpack [~W~izard main menu/~Q~uit]:\r\n>>> ");
+    Info(
+        "\r\nPlease specify the path to *.VYK/*.EXE archive you want to uncompresss,\r\n"
+        "then press [ENTER] key.\r\n\r\nFile to unpack [~W~izard main menu/~Q~uit]:\r\n>>> ");
     std::string line = Line();
     if (IsMenuLine(line)) return Step::Menu;
     if (IsQuitLine(line)) return Step::Quit;
     o.SourcePath = line;
     if (platform::FileExists(platform::ToDrivePath(line))) break;
-    Warn(15, "~WARNING: File not found.\r\n         Continue by pressing any key and then type path to file again.~", 1);
+    Warn(15, "~WARNING: File not found.\r\n         Continue by pressing any key and then type path to file again.~",
+         1);
   }
   // 2. Destination folder (it must exist although extraction could create it).
   for (;;) {
     ClearStepWindow();
     Info(UnpackHeading(2));
-    Info("\r\nPlease specify the destination folder where the content of the archive\r\n"
-         "will be extracted, then press [ENTER] key.\r\n\r\nDestination folder [~W~izard main menu/~Q~uit]:\r\n>>> ");
+    Info(
+        "\r\nPlease specify the destination folder where the content of the archive\r\n"
+        "will be extracted, then press [ENTER] key.\r\n\r\nDestination folder [~W~izard main menu/~Q~uit]:\r\n>>> ");
     std::string line = Line();
     if (IsMenuLine(line)) return Step::Menu;
     if (IsQuitLine(line)) return Step::Quit;
     o.DestinationPath = line;
     if (platform::DirectoryExists(platform::ToDrivePath(line))) break;
-    Warn(15, "~WARNING: Folder not found.\r\n         Continue by pressing any key and then type path to file again.~", 1);
+    Warn(15, "~WARNING: Folder not found.\r\n         Continue by pressing any key and then type path to file again.~",
+         1);
   }
   // 3. Password.
   Step step = PasswordStep(
@@ -296,17 +311,18 @@ Step UnpackPath(TZorbexCommandLineOptions& o) {
                    o.CommandForceOverwriteDestinationFileIfExist);
   if (step != Step::Next) return step;
   // 5. Missing folders.
-  step = YesNoStep(UnpackHeading(5),
-                   "\r\nDo you want to create missing directory structures if do\r\nnot exist yet [~Y~]es/[~N~]o ? \r\n\r\n",
-                   o.CommandForceCreateDirectoryStructuresIfDoesNotExist);
+  step = YesNoStep(
+      UnpackHeading(5),
+      "\r\nDo you want to create missing directory structures if do\r\nnot exist yet [~Y~]es/[~N~]o ? \r\n\r\n",
+      o.CommandForceCreateDirectoryStructuresIfDoesNotExist);
   if (step != Step::Next) return step;
   // 6. Review (the overwrite choice is not shown; the password is masked).
   for (;;) {
     ClearStepWindow();
     Info(UnpackHeading(6));
     Info("Wizard is ready to unpack archive file. List of actual parameters:\r\n\r\n");
-    Info("Source *.VYK/*.EXE path: \"~" + o.SourcePath + "~\"\r\n" + "Destination folder: \"~" +
-         o.DestinationPath + "~\"\r\n");
+    Info("Source *.VYK/*.EXE path: \"~" + o.SourcePath + "~\"\r\n" + "Destination folder: \"~" + o.DestinationPath +
+         "~\"\r\n");
     if (o.UsePassword)
       Info("Password: ~Yes~ ; Password = \"~" + Masked(o.UserPassword) + "~\" ;\r\n");
     else
@@ -316,8 +332,9 @@ Step UnpackPath(TZorbexCommandLineOptions& o) {
     Info(o.CommandForceCreateDirectoryStructuresIfDoesNotExist
              ? "Force create directory structures if do not exist: ~Yes~ ;\r\n"
              : "Force create directory structures if do not exist: ~No~ ;\r\n");
-    Info("\r\nIf you wish to continue to extract archive file with parameters above\r\npress [~C~] key.\r\n\r\n"
-         "Your choice [~C~ontinue/~W~izard main menu/~Q~uit] >>> ");
+    Info(
+        "\r\nIf you wish to continue to extract archive file with parameters above\r\npress [~C~] key.\r\n\r\n"
+        "Your choice [~C~ontinue/~W~izard main menu/~Q~uit] >>> ");
     uint8_t key = Key();
     if (IsMenu(key)) return Step::Menu;
     if (IsQuit(key)) return Step::Quit;
@@ -335,8 +352,9 @@ Step UnpackPath(TZorbexCommandLineOptions& o) {
 
 WizardOutcome RunConsoleWizard(TZorbexCommandLineOptions& options) {
   if (!HasConsoleScreen() || !platform::Console().IsInteractive()) {
-    Alert("\r\n~ERROR: The wizard needs an interactive console: standard input and output must not be\r\n"
-          "       redirected to a file or a pipe.~\r\n");
+    Alert(
+        "\r\n~ERROR: The wizard needs an interactive console: standard input and output must not be\r\n"
+        "       redirected to a file or a pipe.~\r\n");
     return WizardOutcome::Refused;
   }
   try {

@@ -10,18 +10,15 @@
 
 namespace engine {
 
-bool ApplyCipher(uint8_t cipherType, uint8_t direction, uint8_t* data, size_t length,
-                 const std::string& password) {
+bool ApplyCipher(uint8_t cipherType, uint8_t direction, uint8_t* data, size_t length, const std::string& password) {
   // Only code 1 names a cipher; any other code leaves the data as they are.
   if (cipherType != 1) return true;
   if (direction != 0 && direction != 1) return false;
 
   const std::u16string wide = platform::Utf8ToUtf16(password);
   const size_t keyLength = wide.size();
-  if (keyLength > 256)
-    throw ECipher(99, "ERROR: Maximum RC4 key length is 256 B (in this modification).");
-  if (keyLength < 8)
-    throw ECipher(100, "ERROR: Minimum RC4 key length is 8 B (in this modification).");
+  if (keyLength > 256) throw ECipher(99, "ERROR: Maximum RC4 key length is 256 B (in this modification).");
+  if (keyLength < 8) throw ECipher(100, "ERROR: Minimum RC4 key length is 8 B (in this modification).");
   // Byte k of the UTF-16LE form: the low byte of unit k/2 when k is even,
   // its high byte when k is odd.
   auto keyByte = [&wide](size_t k) -> uint8_t {

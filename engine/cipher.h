@@ -24,10 +24,8 @@ class ECipher : public zorbex::Exception {
 // the same transformation).  Other directions: false, data untouched.
 // password: UTF-8 (the ANSI code page).  Raises ECipher 99 (> 256 code units)
 // or 100 (< 8 code units).
-bool ApplyCipher(uint8_t cipherType, uint8_t direction, uint8_t* data, size_t length,
-                 const std::string& password);
-inline bool ApplyCipher(uint8_t cipherType, uint8_t direction, TArrayOfByte& data,
-                        const std::string& password) {
+bool ApplyCipher(uint8_t cipherType, uint8_t direction, uint8_t* data, size_t length, const std::string& password);
+inline bool ApplyCipher(uint8_t cipherType, uint8_t direction, TArrayOfByte& data, const std::string& password) {
   return ApplyCipher(cipherType, direction, data.data(), data.size(), password);
 }
 

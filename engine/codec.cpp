@@ -105,8 +105,7 @@ uint8_t CodecCompress(const uint8_t* source, size_t length, CodecLevel level, TA
   return 0;
 }
 
-uint8_t CodecDecompress(const uint8_t* source, size_t length, uint8_t* output, size_t capacity,
-                        size_t& produced) {
+uint8_t CodecDecompress(const uint8_t* source, size_t length, uint8_t* output, size_t capacity, size_t& produced) {
   produced = 0;
   static uint8_t spare = 0;
   if (output == nullptr) output = &spare;  // an empty output still needs a pointer

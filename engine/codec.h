@@ -30,8 +30,7 @@ uint8_t CodecCompress(const uint8_t* source, size_t length, CodecLevel level, TA
 // Inflates one zlib stream into output (room for capacity bytes); produced
 // receives the count written.  Results as zlib's: 0 ok, 3 no memory,
 // 4 more data than room, 5 damaged stream.
-uint8_t CodecDecompress(const uint8_t* source, size_t length, uint8_t* output, size_t capacity,
-                        size_t& produced);
+uint8_t CodecDecompress(const uint8_t* source, size_t length, uint8_t* output, size_t capacity, size_t& produced);
 // CRC-32 as zlib's crc32 started from 0.
 uint32_t CodecCrc32(const uint8_t* data, size_t length);
 

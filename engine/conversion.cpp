@@ -99,8 +99,8 @@ uint8_t ConvertSFXArchiveToDefaultArchive(const std::string& sourcePath, const s
   ArchiveLocation location;
   std::string message;
   EngineReporter quiet;
-  if (ExtractArchive(erLoadStructures, sourcePath, kPlaceholderDestination, true, true, "", location, message,
-                     quiet) != 0)
+  if (ExtractArchive(erLoadStructures, sourcePath, kPlaceholderDestination, true, true, "", location, message, quiet) !=
+      0)
     return tdNotAnArchive;
   if (location.archiveKind != akSFX) return tdNotSFX;
 

@@ -73,10 +73,11 @@ std::string PathPart(const std::string& path) { return " (\"" + EscapeControlCha
 // segment-size failure.  The number stays the builder's code.
 TCreateFailure StructureFailure(TStructureKind kind, uint8_t code) {
   using F = TCreateFailure;
-  if (code == 20) return kind == TStructureKind::PrimaryBackupDirectory ? F::CannotCompressPrimaryBackupFolders
-                                                                         : F::CannotCompressFolders;
-  if (code == 21) return kind == TStructureKind::PrimaryBackupFile ? F::CannotCompressPrimaryBackupFiles
-                                                                    : F::CannotCompressFiles;
+  if (code == 20)
+    return kind == TStructureKind::PrimaryBackupDirectory ? F::CannotCompressPrimaryBackupFolders
+                                                          : F::CannotCompressFolders;
+  if (code == 21)
+    return kind == TStructureKind::PrimaryBackupFile ? F::CannotCompressPrimaryBackupFiles : F::CannotCompressFiles;
   if (code == 201) return F::SegmentSizeFolders;
   switch (kind) {
     case TStructureKind::PrimaryBackupDirectory: return F::SegmentSizePrimaryBackupFolders;
@@ -104,10 +105,10 @@ void ExcludeOwnFiles(const std::string& destinationPath, std::vector<TZorbexFile
   std::vector<int8_t> inFolder(EnumeratedFolders.size(), -1);  // per folder record: unknown, no, yes
   std::erase_if(files, [&](const TZorbexFileRecord& file) {
     const std::u16string& candidate = file.FileNameW;
-    const bool own = candidate == name || (candidate.size() > name.size() + kDumpEnd.size() &&
-                                           candidate.compare(0, name.size(), name) == 0 &&
-                                           candidate.compare(candidate.size() - kDumpEnd.size(), kDumpEnd.size(),
-                                                             kDumpEnd) == 0);
+    const bool own =
+        candidate == name ||
+        (candidate.size() > name.size() + kDumpEnd.size() && candidate.compare(0, name.size(), name) == 0 &&
+         candidate.compare(candidate.size() - kDumpEnd.size(), kDumpEnd.size(), kDumpEnd) == 0);
     if (!own || file.DirectoryIndex >= EnumeratedFolders.size()) return false;
     int8_t& same = inFolder[file.DirectoryIndex];
     if (same < 0)
@@ -139,9 +140,15 @@ class Creation {
   CreateResult Run() {
     using Phase = CreateResult (Creation::*)();
     static constexpr Phase kPhases[] = {
-        &Creation::CheckDestination,  &Creation::Enumerate,          &Creation::MarkFilesToRun,
-        &Creation::WriteStub,         &Creation::WriteBackupStructures, &Creation::WriteData,
-        &Creation::WriteStructures,   &Creation::WriteHeader,        &Creation::PutInPlace,
+        &Creation::CheckDestination,
+        &Creation::Enumerate,
+        &Creation::MarkFilesToRun,
+        &Creation::WriteStub,
+        &Creation::WriteBackupStructures,
+        &Creation::WriteData,
+        &Creation::WriteStructures,
+        &Creation::WriteHeader,
+        &Creation::PutInPlace,
     };
     for (const Phase phase : kPhases) {
       CreateResult result = (this->*phase)();
@@ -314,8 +321,8 @@ CreateResult Creation::WriteStructurePair(bool primary) {
   uint8_t code;
   {
     TArrayOfByte serialised = SerialiseDirectoryStructure(EnumeratedFolders, request_.absolutePaths);
-    code = BuildStructureBlocks(std::move(serialised), EnumeratedFolders.size(), directoryKind,
-                                request_.destination, reporter_, directoryBlocks_, directoryLocator);
+    code = BuildStructureBlocks(std::move(serialised), EnumeratedFolders.size(), directoryKind, request_.destination,
+                                reporter_, directoryBlocks_, directoryLocator);
   }
   if (code != 0) return FailStructure(directoryKind, code);
   {
@@ -342,9 +349,9 @@ CreateResult Creation::WriteStructurePair(bool primary) {
 // worker.  A failure is carried to the place in the file order where a
 // single thread would have met it.
 struct DataItem {
-  uint8_t code = 0;  // a numbered failure of this step
-  uint64_t cost = 0;  // bytes counted against the memory budget
-  uint64_t ticket = 0;  // its task in the worker pool
+  uint8_t code = 0;       // a numbered failure of this step
+  uint64_t cost = 0;      // bytes counted against the memory budget
+  uint64_t ticket = 0;    // its task in the worker pool
   bool deferred = false;  // not read for want of memory: read again later
   // The segment as read: not zero-filled first, since the read fills it.
   std::unique_ptr<uint8_t[]> raw;
@@ -518,10 +525,9 @@ CreateResult Creation::WriteData() {
 
 }  // namespace
 
-CreateResult CreateArchive(const std::string& SourcePath, const std::string& DestinationPath,
-                           bool OverwriteDestination, bool StoreAbsolutePaths, uint8_t ArchiveType,
-                           bool UsePassword, const std::string& UserPassword,
-                           uint8_t CipherAlgorithmUsed, int CompressionLevel,
+CreateResult CreateArchive(const std::string& SourcePath, const std::string& DestinationPath, bool OverwriteDestination,
+                           bool StoreAbsolutePaths, uint8_t ArchiveType, bool UsePassword,
+                           const std::string& UserPassword, uint8_t CipherAlgorithmUsed, int CompressionLevel,
                            const std::vector<std::string>& SFXArchiveApplicationsToRunAsList,
                            EngineReporter& Reporter) {
   CreateRequest request;

@@ -60,11 +60,9 @@ struct CreateResult {
 
 // password: UTF-8 (ANSI code page).  compressionLevel: 0 default, 1 fastest,
 // 2 best, 3 stored.
-CreateResult CreateArchive(const std::string& SourcePath, const std::string& DestinationPath,
-                           bool OverwriteDestination, bool StoreAbsolutePaths, uint8_t ArchiveType,
-                           bool UsePassword, const std::string& UserPassword,
-                           uint8_t CipherAlgorithmUsed, int CompressionLevel,
-                           const std::vector<std::string>& SFXArchiveApplicationsToRunAsList,
-                           EngineReporter& Reporter);
+CreateResult CreateArchive(const std::string& SourcePath, const std::string& DestinationPath, bool OverwriteDestination,
+                           bool StoreAbsolutePaths, uint8_t ArchiveType, bool UsePassword,
+                           const std::string& UserPassword, uint8_t CipherAlgorithmUsed, int CompressionLevel,
+                           const std::vector<std::string>& SFXArchiveApplicationsToRunAsList, EngineReporter& Reporter);
 
 }  // namespace engine

@@ -57,8 +57,8 @@ std::string RelativeTo(const std::string& absolute, const std::string& base) {
 }
 
 // Appends a folder record; 0 ok, kTooLong, or noMemoryCode.
-uint8_t AppendFolder(const std::string& absolute, const std::string& relative, uint32_t attributes,
-                     double age, uint8_t noMemoryCode) {
+uint8_t AppendFolder(const std::string& absolute, const std::string& relative, uint32_t attributes, double age,
+                     uint8_t noMemoryCode) {
   TZorbexDirectoryPathRecordTemporary record;
   if (!ToRecordText(absolute, record.AbsolutePathW, record.AbsolutePathElementLength) ||
       !ToRecordText(relative, record.RelativePathW, record.RelativePathElementLength))
@@ -168,8 +168,7 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
   if (topLevel) {
     std::string bare = path.substr(0, path.size() - 1);
     if (platform::DirectoryExists(path) || platform::DirectoryExists(bare)) {
-      uint8_t result = AppendFolder(path, RelativeTo(path, base),
-                                    platform::GetFileAttributes(path), 0, 4);
+      uint8_t result = AppendFolder(path, RelativeTo(path, base), platform::GetFileAttributes(path), 0, 4);
       if (result != 0) return result;
     }
   }
@@ -187,8 +186,7 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
 
     if (entry.attributes & platform::kAttrDirectory) {
       std::string sub = full + "\\";
-      uint8_t result = AppendFolder(sub, RelativeTo(sub, base), entry.attributes,
-                                    entry.lastWriteTime, 5);
+      uint8_t result = AppendFolder(sub, RelativeTo(sub, base), entry.attributes, entry.lastWriteTime, 5);
       if (result != 0) return result;
       // A link to a folder is recorded but never entered: a link that points
       // back up the tree would otherwise make the walk endless.
@@ -200,8 +198,7 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
     }
 
     TZorbexFileRecord file;
-    if (!ToRecordText(entry.name, file.FileNameW, file.FileNameElementLength) ||
-        folderW.size() > kMaxTextUnits)
+    if (!ToRecordText(entry.name, file.FileNameW, file.FileNameElementLength) || folderW.size() > kMaxTextUnits)
       return kTooLong;
     file.Attributes = LowAttributes(entry.attributes);
     file.FileAge = platform::GetCreationTime(full);

@@ -21,7 +21,7 @@ constexpr uint64_t kDosHeaderLength = 64;
 constexpr uint64_t kPEHeaderPointerOffset = 60;  // e_lfanew
 constexpr uint64_t kPEHeaderReadLength = 124;    // signature, COFF header, start of the optional header
 constexpr uint64_t kSectionHeaderLength = 40;
-constexpr uint32_t kPESignature = 0x00004550;    // "PE\0\0"
+constexpr uint32_t kPESignature = 0x00004550;  // "PE\0\0"
 constexpr char kEndMarkAndSignature[] = "<SFXSTUBEND>VYK!";
 constexpr int64_t kEndMarkAndSignatureLength = 16;
 
@@ -87,8 +87,8 @@ uint8_t ReadFileRange(const std::string& path, uint64_t offset, uint64_t length,
   return 0;
 }
 
-uint8_t LocateSFXArchive(bool checkEndMark, const std::string& path, int64_t& stubEnd,
-                         int64_t& fileSize, int64_t& archiveStart) {
+uint8_t LocateSFXArchive(bool checkEndMark, const std::string& path, int64_t& stubEnd, int64_t& fileSize,
+                         int64_t& archiveStart) {
   stubEnd = -1;
   fileSize = -1;
   archiveStart = -1;
@@ -116,8 +116,7 @@ uint8_t LocateSFXArchive(bool checkEndMark, const std::string& path, int64_t& st
   sections.reserve(sectionCount);
   for (uint64_t i = 0; i < sectionCount; ++i) {
     if (tableStart + (i + 1) * kSectionHeaderLength >= size) return slSectionTableOutside;
-    if (ReadFileRange(path, tableStart + i * kSectionHeaderLength, kSectionHeaderLength, bytes,
-                      bytesRead, length) != 0)
+    if (ReadFileRange(path, tableStart + i * kSectionHeaderLength, kSectionHeaderLength, bytes, bytesRead, length) != 0)
       return slCannotReadSection;
     sections.push_back(DecodeSectionHeader(bytes.data()));
   }
@@ -136,7 +135,8 @@ uint8_t LocateSFXArchive(bool checkEndMark, const std::string& path, int64_t& st
   if (!checkEndMark) return 0;
 
   if (size - end < uint64_t(kEndMarkAndSignatureLength)) return slNoRoomForEndMark;
-  if (ReadFileRange(path, end, uint64_t(kEndMarkAndSignatureLength), bytes, bytesRead, length) != 0) return slCannotReadEndMark;
+  if (ReadFileRange(path, end, uint64_t(kEndMarkAndSignatureLength), bytes, bytesRead, length) != 0)
+    return slCannotReadEndMark;
   int64_t found = -1;
   if (FindBytePattern(bytes.data(), int64_t(bytes.size()), kEndMarkAndSignature, kEndMarkAndSignatureLength, 0,
                       kEndMarkAndSignatureLength, found) != 1 ||

@@ -59,7 +59,7 @@ enum TLocateResult : uint8_t {
 uint8_t ReadFileRange(const std::string& path, uint64_t offset, uint64_t length, TArrayOfByte& bytes,
                       int64_t& bytesRead, int64_t& fileSize);
 // 0 or a TLocateResult.  stubEnd, fileSize, archiveStart are -1 until known.
-uint8_t LocateSFXArchive(bool checkEndMark, const std::string& path, int64_t& stubEnd,
-                         int64_t& fileSize, int64_t& archiveStart);
+uint8_t LocateSFXArchive(bool checkEndMark, const std::string& path, int64_t& stubEnd, int64_t& fileSize,
+                         int64_t& archiveStart);
 
 }  // namespace engine

@@ -92,9 +92,7 @@ TArchiveHeader DecodeHeader(const uint8_t in[kHeaderSize]) {
   return h;
 }
 
-uint32_t ComputeHeaderCRC(const uint8_t bytes[kHeaderSize]) {
-  return Crc32(bytes, header::kHeaderCRC32);
-}
+uint32_t ComputeHeaderCRC(const uint8_t bytes[kHeaderSize]) { return Crc32(bytes, header::kHeaderCRC32); }
 
 uint32_t ComputeDescriptorDigest(const TStructureBlockDescriptor& d) {
   uint8_t bytes[16];

@@ -22,7 +22,7 @@ constexpr size_t kHeaderSize = 201;
 constexpr size_t kLocatorSize = 40;
 constexpr size_t kBlockDescriptorSize = 20;
 constexpr size_t kSegmentElementSize = 20;
-constexpr uint8_t kStoredStreamFirstByte = 0x70;  // zlib's 0x78 as stored
+constexpr uint8_t kStoredStreamFirstByte = 0x70;    // zlib's 0x78 as stored
 constexpr char kSFXStubEndMark[] = "<SFXSTUBEND>";  // 12 bytes, no terminator stored
 constexpr size_t kSFXStubEndMarkLength = 12;
 constexpr char kPlaceholderDestination[] = "Z:\\$$$$$$$$.$$$";
@@ -170,7 +170,8 @@ using TFileStructure0To32MBBlockMemory = TStructureBlockMemory;
 
 // Little-endian, unaligned access.
 inline void PutU16(TArrayOfByte& out, uint16_t v) {
-  out.push_back(uint8_t(v)); out.push_back(uint8_t(v >> 8));
+  out.push_back(uint8_t(v));
+  out.push_back(uint8_t(v >> 8));
 }
 inline void PutU32(TArrayOfByte& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -179,7 +180,9 @@ inline void PutU64(TArrayOfByte& out, uint64_t v) {
   for (int i = 0; i < 8; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
 inline void PutDouble(TArrayOfByte& out, double d) {
-  uint64_t v; std::memcpy(&v, &d, 8); PutU64(out, v);
+  uint64_t v;
+  std::memcpy(&v, &d, 8);
+  PutU64(out, v);
 }
 inline void PutText(TArrayOfByte& out, const std::u16string& s) {
   for (char16_t c : s) PutU16(out, uint16_t(c));
@@ -189,9 +192,18 @@ inline uint32_t GetU32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 inline uint64_t GetU64(const uint8_t* p) { return uint64_t(GetU32(p)) | (uint64_t(GetU32(p + 4)) << 32); }
-inline double GetDouble(const uint8_t* p) { uint64_t v = GetU64(p); double d; std::memcpy(&d, &v, 8); return d; }
-inline void SetU32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
-inline void SetU64(uint8_t* p, uint64_t v) { for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i)); }
+inline double GetDouble(const uint8_t* p) {
+  uint64_t v = GetU64(p);
+  double d;
+  std::memcpy(&d, &v, 8);
+  return d;
+}
+inline void SetU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+inline void SetU64(uint8_t* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
+}
 
 // CRC-32 (zlib crc32 from 0).
 uint32_t Crc32(const uint8_t* data, size_t length);

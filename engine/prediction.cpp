@@ -10,10 +10,9 @@
 namespace engine {
 
 const TPredictionExtensionFactor PredictionExtensionFactors[17] = {
-    {".avi", 1.01}, {".cpp", 0.55}, {".dll", 0.65}, {".exe", 0.65}, {".h", 0.55},
-    {".jpg", 1.01}, {".jpeg", 1.01}, {".mov", 1.01}, {".mp3", 1.01}, {".mp4", 1.01},
-    {".msi", 0.65}, {".vyk", 1.1}, {".pas", 0.55}, {".png", 1.01}, {".rar", 1.01},
-    {".txt", 0.55}, {".zip", 1.01},
+    {".avi", 1.01},  {".cpp", 0.55}, {".dll", 0.65}, {".exe", 0.65}, {".h", 0.55},   {".jpg", 1.01},
+    {".jpeg", 1.01}, {".mov", 1.01}, {".mp3", 1.01}, {".mp4", 1.01}, {".msi", 0.65}, {".vyk", 1.1},
+    {".pas", 0.55},  {".png", 1.01}, {".rar", 1.01}, {".txt", 0.55}, {".zip", 1.01},
 };
 
 namespace {
@@ -36,8 +35,8 @@ double FactorOf(const std::string& extension) {
 
 }  // namespace
 
-int64_t CollectPredictionFileList(const std::string& path, uint8_t recurse, uint32_t lookupLimit,
-                                  uint32_t& entryCount, TPredictionFileExtensionListRecordArray& list) {
+int64_t CollectPredictionFileList(const std::string& path, uint8_t recurse, uint32_t lookupLimit, uint32_t& entryCount,
+                                  TPredictionFileExtensionListRecordArray& list) {
   // The limit is tested only here: a folder being listed is listed to its end.
   if (entryCount >= lookupLimit) return 0;
 
@@ -55,8 +54,7 @@ int64_t CollectPredictionFileList(const std::string& path, uint8_t recurse, uint
 
   int64_t total = 0;
   for (const platform::DirEntry& entry : entries) {
-    if ((entry.attributes & platform::kAttrVolume) != 0 || entry.name == "." || entry.name == "..")
-      continue;
+    if ((entry.attributes & platform::kAttrVolume) != 0 || entry.name == "." || entry.name == "..") continue;
     if ((entry.attributes & platform::kAttrDirectory) != 0) {
       // Folder links are never followed, so a link loop cannot trap the walk;
       // folders are not files, so without recursion they add nothing.
@@ -70,8 +68,8 @@ int64_t CollectPredictionFileList(const std::string& path, uint8_t recurse, uint
   return total;
 }
 
-int64_t PredictCompressedSize(TPredictionFileExtensionListRecordArray& list, int64_t& totalSize,
-                              double& averageFactor, double& predictedSize) {
+int64_t PredictCompressedSize(TPredictionFileExtensionListRecordArray& list, int64_t& totalSize, double& averageFactor,
+                              double& predictedSize) {
   if (list.empty()) return 0;
   int64_t total = 0;
   double factorSum = 0;

@@ -23,9 +23,9 @@ struct TPredictionExtensionFactor {
 extern const TPredictionExtensionFactor PredictionExtensionFactors[17];
 constexpr double kPredictionDefaultFactor = 0.75;
 
-int64_t CollectPredictionFileList(const std::string& path, uint8_t recurse, uint32_t lookupLimit,
-                                  uint32_t& entryCount, TPredictionFileExtensionListRecordArray& list);
-int64_t PredictCompressedSize(TPredictionFileExtensionListRecordArray& list, int64_t& totalSize,
-                              double& averageFactor, double& predictedSize);
+int64_t CollectPredictionFileList(const std::string& path, uint8_t recurse, uint32_t lookupLimit, uint32_t& entryCount,
+                                  TPredictionFileExtensionListRecordArray& list);
+int64_t PredictCompressedSize(TPredictionFileExtensionListRecordArray& list, int64_t& totalSize, double& averageFactor,
+                              double& predictedSize);
 
 }  // namespace engine

@@ -102,8 +102,7 @@ const TResultText kExtractResults[20] = {
 
 namespace {
 
-constexpr char kUnhandledMessage[] =
-    "ERROR(99): Unhandled error occured. Please contact the author of the program.";
+constexpr char kUnhandledMessage[] = "ERROR(99): Unhandled error occured. Please contact the author of the program.";
 
 // The text of a number in a table; the unhandled-error text when it has none.
 template <size_t N>
@@ -114,7 +113,6 @@ const char* TextOf(const TResultText (&table)[N], uint8_t number) {
 }
 constexpr char kStructuresOnlySuccess[] = "INFORMATION(0): Success. (Test structures request only).";
 constexpr char kExtractedMessage[] = "INFORMATION: Archive file extracted.";
-
 
 const char* LoadMessage(uint8_t code) { return TextOf(kLoadResults, code); }
 const char* ExtractMessage(uint8_t code) { return TextOf(kExtractResults, code); }
@@ -136,26 +134,24 @@ struct ArchivePlace {
 
 // The result numbers of one structure's loading steps.
 struct StructureCodes {
-  uint8_t boundsSFX, boundsDefault, seekSFX, seekDefault, noBlocks, roomBlocks, descriptorRead,
-      digest, roomStored, readStored, packedChecksum, inflate, normalChecksum, roomJoined;
+  uint8_t boundsSFX, boundsDefault, seekSFX, seekDefault, noBlocks, roomBlocks, descriptorRead, digest, roomStored,
+      readStored, packedChecksum, inflate, normalChecksum, roomJoined;
 };
-constexpr StructureCodes kDirectoryCodes{
-    lrFoldersOutsideSFX, lrFoldersOutside,        lrFoldersSeekSFX,        lrFoldersSeek,
-    lrFoldersNoBlocks,   lrFoldersNoMemory,       lrFoldersDescriptorRead, lrFoldersDigest,
-    lrFoldersStoredNoMemory, lrFoldersStoredRead, lrFoldersPackedChecksum, lrFoldersInflate,
-    lrFoldersNormalChecksum, lrFoldersJoinedNoMemory};
-constexpr StructureCodes kFileCodes{
-    lrFilesOutsideSFX, lrFilesOutside,        lrFilesSeekSFX,        lrFilesSeek,
-    lrFilesNoBlocks,   lrFilesNoMemory,       lrFilesDescriptorRead, lrFilesDigest,
-    lrFilesStoredNoMemory, lrFilesStoredRead, lrFilesPackedChecksum, lrFilesInflate,
-    lrFilesNormalChecksum, lrFilesJoinedNoMemory};
+constexpr StructureCodes kDirectoryCodes{lrFoldersOutsideSFX,     lrFoldersOutside,        lrFoldersSeekSFX,
+                                         lrFoldersSeek,           lrFoldersNoBlocks,       lrFoldersNoMemory,
+                                         lrFoldersDescriptorRead, lrFoldersDigest,         lrFoldersStoredNoMemory,
+                                         lrFoldersStoredRead,     lrFoldersPackedChecksum, lrFoldersInflate,
+                                         lrFoldersNormalChecksum, lrFoldersJoinedNoMemory};
+constexpr StructureCodes kFileCodes{lrFilesOutsideSFX,     lrFilesOutside,       lrFilesSeekSFX,        lrFilesSeek,
+                                    lrFilesNoBlocks,       lrFilesNoMemory,      lrFilesDescriptorRead, lrFilesDigest,
+                                    lrFilesStoredNoMemory, lrFilesStoredRead,    lrFilesPackedChecksum, lrFilesInflate,
+                                    lrFilesNormalChecksum, lrFilesJoinedNoMemory};
 
 // a * b + c, or UINT64_MAX when that does not fit.
 uint64_t SaturatingMulAdd(uint64_t a, uint64_t b, uint64_t c) {
   uint64_t out;
   return CheckedMulAdd(c, a, b, out) ? out : UINT64_MAX;
 }
-
 
 // Reads, checks and inflates every block of one structure and joins the
 // inflated bytes.  Returns 0 or the failing step's number.
@@ -188,10 +184,9 @@ uint8_t LoadStructure(platform::File& file, const ArchivePlace& place, const TSt
   // Only one working block is held at a time, whatever the block count.
   TStructureBlockMemory block;
 
-  const uint64_t joinedLimit = std::min(
-      SaturatingMulAdd(loc.SizeCompressedState, kDeflateMaximumRatio,
-                       SaturatingMulAdd(loc.BlockCount, kStreamFraming, 0)),
-      SaturatingMulAdd(loc.BlockCount, kBlockSize, 0));
+  const uint64_t joinedLimit = std::min(SaturatingMulAdd(loc.SizeCompressedState, kDeflateMaximumRatio,
+                                                         SaturatingMulAdd(loc.BlockCount, kStreamFraming, 0)),
+                                        SaturatingMulAdd(loc.BlockCount, kBlockSize, 0));
   if (loc.SizeNotCompressedState > joinedLimit) return codes.inflate;
   if (loc.SizeNotCompressedState > SIZE_MAX) return codes.roomJoined;
   try {
@@ -226,8 +221,7 @@ uint8_t LoadStructure(platform::File& file, const ArchivePlace& place, const TSt
                             static_cast<uint64_t>(std::max<int64_t>(place.fileLength - position, 0)))
       return codes.readStored;
     if (!TryResize(block.DataCompressedState, d.DataSizeCompressedState)) return codes.roomStored;
-    if (file.Read(block.DataCompressedState.data(), d.DataSizeCompressedState) !=
-        d.DataSizeCompressedState)
+    if (file.Read(block.DataCompressedState.data(), d.DataSizeCompressedState) != d.DataSizeCompressedState)
       return codes.readStored;
     if (Crc32(block.DataCompressedState) != d.HashCompressedState) return codes.packedChecksum;
 
@@ -235,8 +229,7 @@ uint8_t LoadStructure(platform::File& file, const ArchivePlace& place, const TSt
     // bytes can inflate to, and the blocks together never more than the
     // locator's length: each is refused before room for it is made.
     if (d.DataSizeNotCompressedState > kBlockSize || block.DataCompressedState.empty() ||
-        d.DataSizeNotCompressedState >
-            uint64_t(d.DataSizeCompressedState) * kDeflateMaximumRatio + kStreamFraming ||
+        d.DataSizeNotCompressedState > uint64_t(d.DataSizeCompressedState) * kDeflateMaximumRatio + kStreamFraming ||
         d.DataSizeNotCompressedState > loc.SizeNotCompressedState - joinedLength)
       return codes.inflate;
     uint32_t produced = d.DataSizeNotCompressedState;
@@ -284,8 +277,7 @@ class RecordReader {
 };
 
 // Parses exactly `count` directory records that fill the joined bytes.
-bool ParseFolders(const TArrayOfByte& joined, uint64_t count,
-                  std::vector<TZorbexDirectoryPathRecord>& folders) {
+bool ParseFolders(const TArrayOfByte& joined, uint64_t count, std::vector<TZorbexDirectoryPathRecord>& folders) {
   folders.clear();
   if (count > joined.size() / kDirectoryRecordFixedSize) return false;
   folders.reserve(static_cast<size_t>(count));
@@ -302,18 +294,17 @@ bool ParseFolders(const TArrayOfByte& joined, uint64_t count,
 
 // Parses exactly `count` file records that fill the joined bytes, each
 // naming an existing folder record and with segments that add up to its sizes.
-bool ParseFiles(const TArrayOfByte& joined, uint64_t count, size_t folderCount,
-                std::vector<TZorbexFileRecord>& files) {
+bool ParseFiles(const TArrayOfByte& joined, uint64_t count, size_t folderCount, std::vector<TZorbexFileRecord>& files) {
   files.clear();
   if (count > joined.size() / kFileRecordFixedSize) return false;
   files.reserve(static_cast<size_t>(count));
   RecordReader in(joined);
   for (uint64_t i = 0; i < count; ++i) {
     TZorbexFileRecord r;
-    if (!in.U16(r.FileNameElementLength) || !in.Text(r.FileNameElementLength, r.FileNameW) ||
-        !in.U16(r.Attributes) || !in.Double(r.FileAge) || !in.U64(r.DirectoryIndex) ||
-        !in.U64(r.SizeOfFileBeforeCompression) || !in.U64(r.SizeOfFileAfterCompression) ||
-        !in.U8(r.ExtendedAttributesB) || !in.U32(r.TotalCountOfDIV_MODElementsForFile))
+    if (!in.U16(r.FileNameElementLength) || !in.Text(r.FileNameElementLength, r.FileNameW) || !in.U16(r.Attributes) ||
+        !in.Double(r.FileAge) || !in.U64(r.DirectoryIndex) || !in.U64(r.SizeOfFileBeforeCompression) ||
+        !in.U64(r.SizeOfFileAfterCompression) || !in.U8(r.ExtendedAttributesB) ||
+        !in.U32(r.TotalCountOfDIV_MODElementsForFile))
       return false;
     if (r.DirectoryIndex >= folderCount) return false;
     if (r.TotalCountOfDIV_MODElementsForFile > in.left() / kSegmentElementSize) return false;
@@ -328,8 +319,7 @@ bool ParseFiles(const TArrayOfByte& joined, uint64_t count, size_t folderCount,
       sumBefore += s.SegmentSizeNotCompressedState;
       sumAfter += s.SegmentSizeCompressedState;
     }
-    if (sumBefore != r.SizeOfFileBeforeCompression || sumAfter != r.SizeOfFileAfterCompression)
-      return false;
+    if (sumBefore != r.SizeOfFileBeforeCompression || sumAfter != r.SizeOfFileAfterCompression) return false;
     files.push_back(std::move(r));
   }
   return in.left() == 0;
@@ -376,8 +366,7 @@ bool SplitElements(const std::string& path, std::vector<std::string>& elements) 
     size_t end = start;
     while (end < path.size() && !IsSeparator(path[end])) ++end;
     std::string element = path.substr(start, end - start);
-    if (element == ".." || element.find(':') != std::string::npos || HasControlCharacter(element))
-      return false;
+    if (element == ".." || element.find(':') != std::string::npos || HasControlCharacter(element)) return false;
     if (!element.empty() && element != ".") elements.push_back(std::move(element));
     start = end + 1;
   }
@@ -407,8 +396,7 @@ struct FolderPlace {
 //    with two separators (a network path) is refused.
 //  - Without a destination (absolute archives only): the stored path must be
 //    in drive form and goes back to that drive.
-bool PlaceFolder(const std::string& stored, bool absolutePaths, const std::string& destination,
-                 FolderPlace& place) {
+bool PlaceFolder(const std::string& stored, bool absolutePaths, const std::string& destination, FolderPlace& place) {
   std::string rest = stored;
   if (!destination.empty()) {
     if (rest.size() >= 2 && IsSeparator(rest[0]) && IsSeparator(rest[1])) return false;
@@ -461,9 +449,9 @@ class TemporaryGuard {
 // then checked, decrypted and inflated by a worker.  A failure is carried to
 // the place in the file order where a single thread would have met it.
 struct SegmentItem {
-  uint8_t code = 0;   // a numbered failure of this segment
-  uint64_t cost = 0;  // bytes counted against the memory budget
-  uint64_t ticket = 0;  // its task in the worker pool
+  uint8_t code = 0;       // a numbered failure of this segment
+  uint64_t cost = 0;      // bytes counted against the memory budget
+  uint64_t ticket = 0;    // its task in the worker pool
   bool deferred = false;  // not read for want of memory: read again later
   TArrayOfByte stored, inflated;
   std::exception_ptr error;  // raised by the cipher in a worker
@@ -512,9 +500,13 @@ void UnpackSegment(SegmentItem& item, const TSegmentChecksumElement& segment, bo
 // After a failure it reads nothing more.
 class SegmentSource {
  public:
-  SegmentSource(platform::File& archive, const std::vector<TZorbexFileRecord>& files, int64_t position,
-                int64_t dataEnd, bool encrypted, const std::string& password)
-      : archive_(archive), files_(files), position_(position), dataEnd_(dataEnd), encrypted_(encrypted),
+  SegmentSource(platform::File& archive, const std::vector<TZorbexFileRecord>& files, int64_t position, int64_t dataEnd,
+                bool encrypted, const std::string& password)
+      : archive_(archive),
+        files_(files),
+        position_(position),
+        dataEnd_(dataEnd),
+        encrypted_(encrypted),
         password_(password) {
     SkipEmptyFiles();
   }
@@ -585,12 +577,18 @@ struct Segments {
 
 class Reader {
  public:
-  Reader(TExtractRequest request, const std::string& archivePath, const std::string& destination,
-         bool forceOverwrite, bool forceCreateFolders, const std::string& password,
-         ArchiveLocation& location, std::string& message, EngineReporter& reporter)
-      : request_(request), archivePath_(archivePath), destination_(destination),
-        forceOverwrite_(forceOverwrite), forceCreateFolders_(forceCreateFolders),
-        password_(password), location_(location), message_(message), reporter_(reporter) {}
+  Reader(TExtractRequest request, const std::string& archivePath, const std::string& destination, bool forceOverwrite,
+         bool forceCreateFolders, const std::string& password, ArchiveLocation& location, std::string& message,
+         EngineReporter& reporter)
+      : request_(request),
+        archivePath_(archivePath),
+        destination_(destination),
+        forceOverwrite_(forceOverwrite),
+        forceCreateFolders_(forceCreateFolders),
+        password_(password),
+        location_(location),
+        message_(message),
+        reporter_(reporter) {}
 
   uint8_t Run() {
     uint8_t code = Recognise();
@@ -663,8 +661,7 @@ class Reader {
     place_.archiveSize = GetU64(header + header::kArchiveSize);
     if (place_.sfx) {
       const int64_t stubAndMark = location_.stubLength + int64_t(kSFXStubEndMarkLength);
-      if (place_.fileLength < stubAndMark ||
-          uint64_t(place_.fileLength - stubAndMark) != place_.archiveSize)
+      if (place_.fileLength < stubAndMark || uint64_t(place_.fileLength - stubAndMark) != place_.archiveSize)
         return lrSFXLengthWrong;
     } else if (place_.fileLength < 0 || uint64_t(place_.fileLength) != place_.archiveSize) {
       return lrLengthWrong;
@@ -731,8 +728,7 @@ class Reader {
     if (!folder) return failedCode;
     for (const std::string& element : place.elements) {
       switch (folder->Inspect(element)) {
-        case platform::Folder::Entry::Folder:
-          break;
+        case platform::Folder::Entry::Folder: break;
         case platform::Folder::Entry::Link:
           if (place.followTrustedLinks) {
             if (std::unique_ptr<platform::Folder> target = folder->OpenTrustedLink(element)) {
@@ -746,8 +742,7 @@ class Reader {
           if (!folder->MakeChild(element) && folder->Inspect(element) != platform::Folder::Entry::Folder)
             return failedCode;
           break;
-        default:
-          return failedCode;
+        default: return failedCode;
       }
       std::unique_ptr<platform::Folder> child = folder->OpenChild(element);
       if (!child) return folder->Inspect(element) == platform::Folder::Entry::Link ? Unsafe(place.display) : failedCode;
@@ -772,7 +767,8 @@ class Reader {
     }
     for (const FolderPlace& place : folderPlaces_) {
       std::unique_ptr<platform::Folder> folder;
-      if (uint8_t code = OpenPlace(place, forceCreateFolders_, xrMayNotCreateFolders, xrCannotCreateFolders, folder)) return ExtractFailure(code);
+      if (uint8_t code = OpenPlace(place, forceCreateFolders_, xrMayNotCreateFolders, xrCannotCreateFolders, folder))
+        return ExtractFailure(code);
     }
 
     // The file data follow the two primary backup structures.
@@ -811,7 +807,8 @@ class Reader {
       if (openFolder != record.DirectoryIndex) {
         // The folders were made above; one that has gone since leaves no
         // place to create the file in.
-        if (uint8_t code = OpenPlace(place, false, xrCannotCreateFile, xrCannotCreateFile, folder)) return ExtractFailure(code);
+        if (uint8_t code = OpenPlace(place, false, xrCannotCreateFile, xrCannotCreateFile, folder))
+          return ExtractFailure(code);
         openFolder = record.DirectoryIndex;
       }
       const uint8_t code = ExtractFile(record, *folder, name, path, segments);
@@ -832,10 +829,8 @@ class Reader {
                       const std::string& path, Segments& segments) {
     const platform::Folder::Entry existing = folder.Inspect(name);
     switch (existing) {
-      case platform::Folder::Entry::Missing:
-        break;
-      case platform::Folder::Entry::Link:
-        return Unsafe(path);
+      case platform::Folder::Entry::Missing: break;
+      case platform::Folder::Entry::Link: return Unsafe(path);
       case platform::Folder::Entry::File:
         if (!forceOverwrite_) return xrMayNotReplaceFile;
         break;
@@ -843,8 +838,7 @@ class Reader {
         // Like the host the archives come from, a read-only file is not
         // replaced: its attributes are not cleared first.
         return forceOverwrite_ ? xrCannotReplaceFile : xrMayNotReplaceFile;
-      default:
-        return xrCannotCreateFile;  // a folder or a device is in the way
+      default: return xrCannotCreateFile;  // a folder or a device is in the way
     }
     std::string temporaryName;
     std::unique_ptr<platform::File> output = folder.CreateTemporary(temporaryName);
@@ -883,16 +877,15 @@ class Reader {
 
 }  // namespace
 
-uint8_t ExtractArchive(TExtractRequest request, const std::string& archivePath,
-                       const std::string& destinationFolder, bool forceOverwrite,
-                       bool forceCreateFolders, const std::string& password,
+uint8_t ExtractArchive(TExtractRequest request, const std::string& archivePath, const std::string& destinationFolder,
+                       bool forceOverwrite, bool forceCreateFolders, const std::string& password,
                        ArchiveLocation& location, std::string& message, EngineReporter& reporter) {
   location = ArchiveLocation{};
   message = kUnhandledMessage;
   ExtractionAbortRequested = false;
   try {
-    Reader reader(request, archivePath, destinationFolder, forceOverwrite, forceCreateFolders, password,
-                  location, message, reporter);
+    Reader reader(request, archivePath, destinationFolder, forceOverwrite, forceCreateFolders, password, location,
+                  message, reporter);
     return reader.Run();
   } catch (...) {
     // A raised error (the cipher's key-length error, a platform error, no

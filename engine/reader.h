@@ -101,9 +101,8 @@ struct ArchiveLocation {
 // destinationFolder.  Returns the result byte (0 success) and sets message.
 // password: UTF-8 (ANSI code page).  May raise ECipher during extraction
 // (message then stays the ERROR(99) text).
-uint8_t ExtractArchive(TExtractRequest request, const std::string& archivePath,
-                       const std::string& destinationFolder, bool forceOverwrite,
-                       bool forceCreateFolders, const std::string& password,
+uint8_t ExtractArchive(TExtractRequest request, const std::string& archivePath, const std::string& destinationFolder,
+                       bool forceOverwrite, bool forceCreateFolders, const std::string& password,
                        ArchiveLocation& location, std::string& message, EngineReporter& reporter);
 
 }  // namespace engine

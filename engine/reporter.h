@@ -14,10 +14,18 @@ class EngineReporter {
   virtual bool IsAbortRequested() { return false; }
   // displayPath: creation gives the source path, extraction the destination.
   virtual void BeginFile(const std::string& displayPath, uint64_t index, uint64_t count) {
-    (void)displayPath; (void)index; (void)count;
+    (void)displayPath;
+    (void)index;
+    (void)count;
   }
-  virtual void BeginSegment(uint32_t index, uint32_t count) { (void)index; (void)count; }
-  virtual void EndFile(uint64_t sizeBefore, uint64_t sizeAfter) { (void)sizeBefore; (void)sizeAfter; }
+  virtual void BeginSegment(uint32_t index, uint32_t count) {
+    (void)index;
+    (void)count;
+  }
+  virtual void EndFile(uint64_t sizeBefore, uint64_t sizeAfter) {
+    (void)sizeBefore;
+    (void)sizeAfter;
+  }
   virtual void ReportDebugLine(const std::string& text) { (void)text; }
 };
 

@@ -53,9 +53,9 @@ uint8_t LoadSFXModules(const std::string& path, TSFXModuleCollection& collection
     // few bytes of framing): a normal size beyond that cannot be right, and
     // is refused before room for it is asked for, so that a damaged size
     // cannot make the loader reserve gigabytes.
-    if (uint64_t(m.ZorbexSFXModuleNormalDataSize) > compressedSize * kDeflateMaximumRatio + kStreamFraming) return mlCannotInflate;
-    m.ZorbexSFXModuleDataCompressedState.assign(file.begin() + position,
-                                                file.begin() + position + compressedSize);
+    if (uint64_t(m.ZorbexSFXModuleNormalDataSize) > compressedSize * kDeflateMaximumRatio + kStreamFraming)
+      return mlCannotInflate;
+    m.ZorbexSFXModuleDataCompressedState.assign(file.begin() + position, file.begin() + position + compressedSize);
     position += compressedSize;
 
     uint32_t inflatedLength = m.ZorbexSFXModuleNormalDataSize;
@@ -92,8 +92,7 @@ uint8_t FindSFXModule(uint8_t wantedType, const TSFXModuleCollection& collection
 bool WriteSFXStub(platform::File& file, const TZorbexSFXModuleDataBlockDescriptorMemory& module) {
   const size_t size = module.ZorbexSFXModuleNormalDataSize;
   const size_t available = std::min(size, module.ZorbexSFXModuleDataNormalState.size());
-  if (available != 0 && file.Write(module.ZorbexSFXModuleDataNormalState.data(), available) != available)
-    return false;
+  if (available != 0 && file.Write(module.ZorbexSFXModuleDataNormalState.data(), available) != available) return false;
   return available == size;
 }
 

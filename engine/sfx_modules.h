@@ -8,7 +8,9 @@
 
 #include "engine/format.h"
 
-namespace platform { class File; }
+namespace platform {
+class File;
+}
 
 namespace engine {
 

@@ -65,17 +65,16 @@ const DumpTexts& TextsOf(TStructureKind kind) {
       ").",
       201,
       20};
-  static const DumpTexts file = {
-      "_files_structure_(not_compressed).dbg",
-      ">>> VERIFI DEBUG: Error writing data to file (files structure not compressed).",
-      "_files_structure_mod_part_(compressed).dbg",
-      ">>> VERIFI DEBUG: Error writing data to file (files structure compressed, MOD part).",
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      200,
-      21};
+  static const DumpTexts file = {"_files_structure_(not_compressed).dbg",
+                                 ">>> VERIFI DEBUG: Error writing data to file (files structure not compressed).",
+                                 "_files_structure_mod_part_(compressed).dbg",
+                                 ">>> VERIFI DEBUG: Error writing data to file (files structure compressed, MOD part).",
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 200,
+                                 21};
   switch (kind) {
     case TStructureKind::PrimaryBackupDirectory: return primaryBackupDirectory;
     case TStructureKind::PrimaryBackupFile: return primaryBackupFile;
@@ -99,7 +98,8 @@ TArrayOfByte SerialiseDirectoryStructure(const std::vector<TZorbexDirectoryPathR
   // its length while a growing buffer is copied.
   size_t length = 0;
   for (const TZorbexDirectoryPathRecordTemporary& folder : folders)
-    length += kDirectoryRecordFixedSize + 2 * (storeAbsolutePaths ? folder.AbsolutePathW.size() : folder.RelativePathW.size());
+    length += kDirectoryRecordFixedSize +
+              2 * (storeAbsolutePaths ? folder.AbsolutePathW.size() : folder.RelativePathW.size());
   TArrayOfByte out;
   out.reserve(length);
   for (const TZorbexDirectoryPathRecordTemporary& folder : folders) {
@@ -144,10 +144,9 @@ TArrayOfByte SerialiseFileStructure(const std::vector<TZorbexFileRecord>& files)
   return out;
 }
 
-uint8_t BuildStructureBlocks(TArrayOfByte serialised, uint64_t elementCount,
-                             TStructureKind kind, const std::string& destinationPath,
-                             EngineReporter& reporter, std::vector<TStructureBlockMemory>& blocks,
-                             TStructureLocator& locator) {
+uint8_t BuildStructureBlocks(TArrayOfByte serialised, uint64_t elementCount, TStructureKind kind,
+                             const std::string& destinationPath, EngineReporter& reporter,
+                             std::vector<TStructureBlockMemory>& blocks, TStructureLocator& locator) {
   const DumpTexts& texts = TextsOf(kind);
   blocks.clear();
 
@@ -179,12 +178,11 @@ uint8_t BuildStructureBlocks(TArrayOfByte serialised, uint64_t elementCount,
       // A structure of one block: the block is the whole string, no copy.
       block.DataNotCompressedState = std::move(serialised);
     } else {
-      block.DataNotCompressedState.assign(serialised.begin() + position,
-                                          serialised.begin() + position + blockLength);
+      block.DataNotCompressedState.assign(serialised.begin() + position, serialised.begin() + position + blockLength);
     }
     uint32_t storedLength = 0;
-    if (CompressDataBlock(block.DataNotCompressedState, uint32_t(blockLength),
-                          block.DataCompressedState, storedLength, 0) != 0 ||
+    if (CompressDataBlock(block.DataNotCompressedState, uint32_t(blockLength), block.DataCompressedState, storedLength,
+                          0) != 0 ||
         storedLength > block.DataCompressedState.size()) {
       blocks.clear();
       return texts.compressionFailure;
@@ -198,8 +196,7 @@ uint8_t BuildStructureBlocks(TArrayOfByte serialised, uint64_t elementCount,
       Dump(destinationPath + texts.modName, block.DataCompressedState, texts.modLine, reporter);
     } else if (texts.fullNamePrefix != nullptr) {
       std::string number = std::to_string(b);
-      Dump(destinationPath + texts.fullNamePrefix + number + texts.fullNameSuffix,
-           block.DataCompressedState,
+      Dump(destinationPath + texts.fullNamePrefix + number + texts.fullNameSuffix, block.DataCompressedState,
            std::string(texts.fullLinePrefix) + number + texts.fullLineSuffix, reporter);
     }
 
@@ -224,8 +221,8 @@ uint8_t BuildStructureBlocks(TArrayOfByte serialised, uint64_t elementCount,
 bool WriteStructureBlocks(platform::File& archive, const std::vector<TStructureBlockMemory>& blocks) {
   for (const TStructureBlockMemory& block : blocks) {
     const TStructureBlockDescriptor& d = block.Descriptor;
-    const uint32_t fields[5] = {d.DataSizeNotCompressedState, d.DataSizeCompressedState,
-                                d.HashNotCompressedState, d.HashCompressedState, d.HashDigest};
+    const uint32_t fields[5] = {d.DataSizeNotCompressedState, d.DataSizeCompressedState, d.HashNotCompressedState,
+                                d.HashCompressedState, d.HashDigest};
     bool complete = true;
     for (uint32_t field : fields) {
       uint8_t bytes[4];
@@ -233,8 +230,7 @@ bool WriteStructureBlocks(platform::File& archive, const std::vector<TStructureB
       if (archive.Write(bytes, 4) != 4) complete = false;
     }
     const size_t stored = d.DataSizeCompressedState;
-    if (block.DataCompressedState.size() < stored ||
-        archive.Write(block.DataCompressedState.data(), stored) != stored)
+    if (block.DataCompressedState.size() < stored || archive.Write(block.DataCompressedState.data(), stored) != stored)
       complete = false;
     if (!complete) return false;
   }

@@ -10,7 +10,9 @@
 #include "engine/format.h"
 #include "engine/reporter.h"
 
-namespace platform { class File; }
+namespace platform {
+class File;
+}
 
 namespace engine {
 
@@ -24,10 +26,9 @@ TArrayOfByte SerialiseFileStructure(const std::vector<TZorbexFileRecord>& files)
 // locator: all fields but Offset.
 // serialised is taken by value: callers that move it in spare a copy of a
 // one-block structure.
-uint8_t BuildStructureBlocks(TArrayOfByte serialised, uint64_t elementCount,
-                             TStructureKind kind, const std::string& destinationPath,
-                             EngineReporter& reporter, std::vector<TStructureBlockMemory>& blocks,
-                             TStructureLocator& locator);
+uint8_t BuildStructureBlocks(TArrayOfByte serialised, uint64_t elementCount, TStructureKind kind,
+                             const std::string& destinationPath, EngineReporter& reporter,
+                             std::vector<TStructureBlockMemory>& blocks, TStructureLocator& locator);
 // True when every descriptor and block was written in full.
 bool WriteStructureBlocks(platform::File& archive, const std::vector<TStructureBlockMemory>& blocks);
 

@@ -17,9 +17,8 @@ void WriteLine(const std::string& text) { platform::WriteStandardOutput(text + "
 
 }  // namespace
 
-uint8_t CompressDataBlock(const uint8_t* source, size_t sourceLength, uint32_t expectedLength,
-                          TArrayOfByte& output, uint32_t& outputLength, int levelCode,
-                          bool verbose) {
+uint8_t CompressDataBlock(const uint8_t* source, size_t sourceLength, uint32_t expectedLength, TArrayOfByte& output,
+                          uint32_t& outputLength, int levelCode, bool verbose) {
   outputLength = 0;
   if (sourceLength != expectedLength) {
     if (verbose)
@@ -42,8 +41,8 @@ uint8_t CompressDataBlock(const uint8_t* source, size_t sourceLength, uint32_t e
   return 0;
 }
 
-uint8_t DecompressDataBlock(uint8_t* source, size_t sourceLength, uint32_t expectedSourceLength,
-                            TArrayOfByte& output, uint32_t& decompressedLength) {
+uint8_t DecompressDataBlock(uint8_t* source, size_t sourceLength, uint32_t expectedSourceLength, TArrayOfByte& output,
+                            uint32_t& decompressedLength) {
   if (sourceLength != expectedSourceLength) return 1;
   output.clear();
   if (!TryResize(output, decompressedLength)) return 2;
@@ -135,18 +134,17 @@ int64_t QueryFileSize(const std::string& path) {
   return size;
 }
 
-int FindBytePattern(const uint8_t* data, int64_t dataLength, std::string_view pattern,
-                    int64_t patternLength, int64_t firstPosition, int64_t endPosition,
-                    int64_t& foundPosition) {
+int FindBytePattern(const uint8_t* data, int64_t dataLength, std::string_view pattern, int64_t patternLength,
+                    int64_t firstPosition, int64_t endPosition, int64_t& foundPosition) {
   // An empty pattern, one longer than the text given, or a negative start
   // position would make the comparison read outside its buffers.
-  if (data == nullptr || patternLength <= 0 || uint64_t(patternLength) > pattern.size() ||
-      firstPosition < 0 || dataLength < 0)
+  if (data == nullptr || patternLength <= 0 || uint64_t(patternLength) > pattern.size() || firstPosition < 0 ||
+      dataLength < 0)
     return 0;
   int64_t lastPosition = endPosition - patternLength;
   if (dataLength - patternLength < lastPosition) lastPosition = dataLength - patternLength;
-  if (firstPosition + patternLength > dataLength || lastPosition > dataLength ||
-      lastPosition < firstPosition || firstPosition > dataLength)
+  if (firstPosition + patternLength > dataLength || lastPosition > dataLength || lastPosition < firstPosition ||
+      firstPosition > dataLength)
     return 0;
   const auto* bytes = reinterpret_cast<const uint8_t*>(pattern.data());
   for (int64_t position = firstPosition; position <= lastPosition; ++position) {
@@ -162,20 +160,39 @@ int FindBytePattern(const uint8_t* data, int64_t dataLength, std::string_view pa
 
 std::string AttributesToText(uint32_t attributes) {
   switch (attributes) {
-    case 1: case 17: return "r---";
-    case 2: case 18: case 8210: return "--h-";
-    case 4: case 20: case 8212: return "---s";
-    case 6: case 22: case 8214: case 9238: return "--hs";
-    case 16: case 128: case 8208: return "----";
-    case 19: case 8211: return "r-h-";
+    case 1:
+    case 17: return "r---";
+    case 2:
+    case 18:
+    case 8210: return "--h-";
+    case 4:
+    case 20:
+    case 8212: return "---s";
+    case 6:
+    case 22:
+    case 8214:
+    case 9238: return "--hs";
+    case 16:
+    case 128:
+    case 8208: return "----";
+    case 19:
+    case 8211: return "r-h-";
     case 21: return "r--s";
-    case 32: case 48: case 8224: return "-a--";
-    case 33: case 8225: return "ra--";
-    case 34: case 50: case 8226: return "-ah-";
+    case 32:
+    case 48:
+    case 8224: return "-a--";
+    case 33:
+    case 8225: return "ra--";
+    case 34:
+    case 50:
+    case 8226: return "-ah-";
     case 35: return "rah-";
     case 36: return "-a-s";
-    case 38: case 8230: return "-ahs";
-    case 39: case 55: case 8231: return "rahs";
+    case 38:
+    case 8230: return "-ahs";
+    case 39:
+    case 55:
+    case 8231: return "rahs";
     case 2066: return "-h-c";
     default: return "U:" + std::to_string(attributes);
   }
@@ -206,9 +223,7 @@ std::string PadText(const std::string& text, uint8_t mode, size_t width) {
 
 bool IsPasswordStrong(const std::string& password) { return platform::Utf16Length(password) > 7; }
 
-uint8_t SetByteBit(uint8_t value, uint32_t bit) {
-  return uint8_t(uint32_t(value) | (uint32_t(1) << (bit % 32)));
-}
+uint8_t SetByteBit(uint8_t value, uint32_t bit) { return uint8_t(uint32_t(value) | (uint32_t(1) << (bit % 32))); }
 
 bool DeleteFolderTree(const std::string& path) {
   // The path must fit 254 characters (a 256-unit buffer with its double

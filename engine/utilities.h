@@ -17,25 +17,21 @@ namespace engine {
 // 1 fastest, 2 best, 3 stored, anything else zlib's default.  Results: 0 ok,
 // 1 length mismatch, 2 no memory, 3 Z_MEM_ERROR, 4 Z_BUF_ERROR,
 // 5 Z_STREAM_ERROR, 6 empty output, 7 first byte not 0x78, 99 other.
-uint8_t CompressDataBlock(const uint8_t* source, size_t sourceLength, uint32_t expectedLength,
-                          TArrayOfByte& output, uint32_t& outputLength, int levelCode,
-                          bool verbose = false);
-inline uint8_t CompressDataBlock(const TArrayOfByte& source, uint32_t expectedLength,
-                                 TArrayOfByte& output, uint32_t& outputLength, int levelCode,
-                                 bool verbose = false) {
-  return CompressDataBlock(source.data(), source.size(), expectedLength, output, outputLength,
-                           levelCode, verbose);
+uint8_t CompressDataBlock(const uint8_t* source, size_t sourceLength, uint32_t expectedLength, TArrayOfByte& output,
+                          uint32_t& outputLength, int levelCode, bool verbose = false);
+inline uint8_t CompressDataBlock(const TArrayOfByte& source, uint32_t expectedLength, TArrayOfByte& output,
+                                 uint32_t& outputLength, int levelCode, bool verbose = false) {
+  return CompressDataBlock(source.data(), source.size(), expectedLength, output, outputLength, levelCode, verbose);
 }
 // Inflates a stored stream.  decompressedLength: in the expected size, out
 // zlib's count; the output keeps the expected length.  Results: 0 ok,
 // 1 length mismatch, 2 no memory, 3 Z_MEM_ERROR, 4 Z_BUF_ERROR,
 // 5 Z_DATA_ERROR, 6 first byte not 0x70, 99 other.  The source is left as it was.
-uint8_t DecompressDataBlock(uint8_t* source, size_t sourceLength, uint32_t expectedSourceLength,
-                            TArrayOfByte& output, uint32_t& decompressedLength);
-inline uint8_t DecompressDataBlock(TArrayOfByte& source, uint32_t expectedSourceLength,
-                                   TArrayOfByte& output, uint32_t& decompressedLength) {
-  return DecompressDataBlock(source.data(), source.size(), expectedSourceLength, output,
-                             decompressedLength);
+uint8_t DecompressDataBlock(uint8_t* source, size_t sourceLength, uint32_t expectedSourceLength, TArrayOfByte& output,
+                            uint32_t& decompressedLength);
+inline uint8_t DecompressDataBlock(TArrayOfByte& source, uint32_t expectedSourceLength, TArrayOfByte& output,
+                                   uint32_t& decompressedLength) {
+  return DecompressDataBlock(source.data(), source.size(), expectedSourceLength, output, decompressedLength);
 }
 
 uint8_t ReadWholeFile(const std::string& path, TArrayOfByte& output, bool verbose);
@@ -43,9 +39,8 @@ uint8_t WriteWholeFile(const std::string& path, const TArrayOfByte& bytes, bool 
 // -1 missing, -3 size cannot be taken; lengths of 2 GiB or more are negative.
 int64_t QueryFileSize(const std::string& path);
 // 1 found (position in foundPosition), 0 not found.  Pattern byte 0 matches any byte.
-int FindBytePattern(const uint8_t* data, int64_t dataLength, std::string_view pattern,
-                    int64_t patternLength, int64_t firstPosition, int64_t endPosition,
-                    int64_t& foundPosition);
+int FindBytePattern(const uint8_t* data, int64_t dataLength, std::string_view pattern, int64_t patternLength,
+                    int64_t firstPosition, int64_t endPosition, int64_t& foundPosition);
 std::string AttributesToText(uint32_t attributes);
 std::string CipherMethodName(uint8_t cipherCode);
 uint32_t ComputeCompressionRatio(uint64_t sizeBefore, uint64_t sizeAfter);

@@ -181,7 +181,7 @@ struct AssembledArchive {
   // Rebuilt segments, exact counts, no incomplete record, every file naming
   // an existing folder: the reader must load it and read every segment.
   bool wellFormed = false;
-  bool contentsKnown = false;       // segments were rebuilt
+  bool contentsKnown = false;          // segments were rebuilt
   std::vector<TArrayOfByte> contents;  // per file record, when known
 };
 
@@ -310,8 +310,8 @@ AssembledArchive Assemble(const RecordsInput& in) {
   bool indexesValid = true;
   for (const FileRecordPlace& place : places)
     if (engine::GetU64(&files[place.directoryIndexAt]) >= folderCount) indexesValid = false;
-  a.wellFormed = a.contentsKnown && indexesValid && folderElements == folderCount &&
-                 fileElements == places.size() && folders.size() == foldersUsed && files.size() == filesUsed;
+  a.wellFormed = a.contentsKnown && indexesValid && folderElements == folderCount && fileElements == places.size() &&
+                 folders.size() == foldersUsed && files.size() == filesUsed;
 
   TArrayOfByte& out = a.bytes;
   if (in.flags & kSFX) {
@@ -502,8 +502,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzzbox::Outcome extracted = fuzzbox::Run(engine::erExtract, fuzzbox::kDestinationDrivePath, password);
   fuzzbox::CheckNoEscape();
   if (loaded.result != 0 && (extracted.result != loaded.result || extracted.message != loaded.message))
-    fuzzbox::Fail("the structures-only load gave \"" + loaded.message + "\", the extraction \"" +
-                  extracted.message + "\"");
+    fuzzbox::Fail("the structures-only load gave \"" + loaded.message + "\", the extraction \"" + extracted.message +
+                  "\"");
   if (a.wellFormed && IsFileDataFailure(extracted.result))
     fuzzbox::Fail("the extraction of a well-formed archive failed on its file data: \"" + extracted.message + "\"");
   if (a.contentsKnown) CheckExtractedContents(a, extracted.result == 0);

@@ -73,8 +73,7 @@ void CheckMessage(uint8_t result, const std::string& message) {
     return;
   }
   const std::string prefix = "ERROR(" + std::to_string(result) + ")";
-  if (message.rfind(prefix, 0) != 0)
-    Fail("result " + std::to_string(result) + " with the message \"" + message + "\"");
+  if (message.rfind(prefix, 0) != 0) Fail("result " + std::to_string(result) + " with the message \"" + message + "\"");
 }
 
 }  // namespace
@@ -116,8 +115,8 @@ Outcome Run(engine::TExtractRequest request, const std::string& destination, con
   engine::ArchiveLocation location;
   Outcome outcome;
   try {
-    const uint8_t code = engine::ExtractArchive(request, kArchiveDrivePath, destination, true, true, password,
-                                                location, outcome.message, reporter);
+    const uint8_t code = engine::ExtractArchive(request, kArchiveDrivePath, destination, true, true, password, location,
+                                                outcome.message, reporter);
     CheckMessage(code, outcome.message);
     outcome.result = code;
   } catch (const zorbex::Exception&) {
@@ -129,8 +128,8 @@ Outcome Run(engine::TExtractRequest request, const std::string& destination, con
 void CheckNoEscape() {
   const std::set<std::string> atRoot = Names(Root);
   if (atRoot != std::set<std::string>{kArchiveName, "box"} || !IsRealFolder(Box))
-    Fail("a write escaped the destination folder: " + Root.string() + " holds " + Join(atRoot) +
-         " (expected only \"" + kArchiveName + "\" and the folder \"box\")");
+    Fail("a write escaped the destination folder: " + Root.string() + " holds " + Join(atRoot) + " (expected only \"" +
+         kArchiveName + "\" and the folder \"box\")");
   const std::set<std::string> inBox = Names(Box);
   if (inBox != std::set<std::string>{"dest"} || !IsRealFolder(Destination))
     Fail("a write escaped the destination folder: " + Box.string() + " holds " + Join(inBox) +

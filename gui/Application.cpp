@@ -48,9 +48,7 @@ void ShowError(const QString& text) { ShowUserMessage(text, kCaptionError, umkEr
 
 // The lower-cased extension of a path given on the command line, taken on
 // its drive form.
-std::string ExtensionOf(const std::string& userPath) {
-  return engine::LowerExtension(platform::ToDrivePath(userPath));
-}
+std::string ExtensionOf(const std::string& userPath) { return engine::LowerExtension(platform::ToDrivePath(userPath)); }
 
 bool IsArchiveExtension(const std::string& extension) { return extension == ".vyk" || extension == ".exe"; }
 
@@ -131,7 +129,8 @@ void GuiApplication::CreateWindows() {
   main_->SetDropHandler([this](const std::vector<std::string>& paths) { HandleDrop(paths); });
   // Every key press of the main window comes here first, once.
   main_->winId();
-  keyPreview_ = std::make_unique<KeyPreview>([this](QKeyEvent* key) { return HandleKey(key->key(), key->modifiers()); });
+  keyPreview_ =
+      std::make_unique<KeyPreview>([this](QKeyEvent* key) { return HandleKey(key->key(), key->modifiers()); });
   main_->windowHandle()->installEventFilter(keyPreview_.get());
   QCoreApplication::processEvents();
 }
@@ -141,71 +140,28 @@ int GuiApplication::PrioritySliderPosition() const { return settingsPage_->Prior
 void GuiApplication::RunCommand(Command command) {
   TArchiveOperations& ops = *operations_;
   switch (command) {
-    case Command::FilePage:
-      main_->CommandBar()->ShowCommandPage(cpFile);
-      break;
-    case Command::HomePage:
-      main_->CommandBar()->ShowCommandPage(cpHome);
-      break;
-    case Command::OptionsPage:
-      main_->CommandBar()->ShowCommandPage(cpOptions);
-      break;
-    case Command::HelpPage:
-      main_->CommandBar()->ShowCommandPage(cpHelp);
-      break;
-    case Command::Exit:
-      main_->ExitApplication();
-      break;
-    case Command::Protect:
-      ops.OpenSetPassword();
-      break;
-    case Command::Create:
-      ops.StartCreateArchive(osSelection);
-      break;
-    case Command::Extract:
-      ops.StartExtractArchive(osSelection);
-      break;
-    case Command::Information:
-      ops.ShowArchiveInformation();
-      break;
-    case Command::Test:
-      ops.TestArchive(osSelection);
-      break;
-    case Command::View:
-      main_->ViewSelection();
-      break;
-    case Command::Delete:
-      main_->DeleteSelection();
-      break;
-    case Command::Wizard:
-      wizard_->Open();
-      break;
-    case Command::Repair:
-      ops.RepairArchive(osSelection);
-      break;
-    case Command::ConvertToSFX:
-      ops.StartConvertToSFX(osSelection);
-      break;
-    case Command::ConvertToDefault:
-      ops.StartConvertToDefault(osSelection);
-      break;
-    case Command::Settings:
-      settingsPage_->Open();
-      break;
-    case Command::Help:
-      main_->OpenHelpFile();
-      break;
-    case Command::HomePageAddress:
-      main_->OpenHomePage();
-      break;
-    case Command::About:
-      about_->Open();
-      break;
-    case Command::KeyTips:
-      main_->CommandBar()->ShowKeyTips();
-      break;
-    case Command::None:
-      break;
+    case Command::FilePage: main_->CommandBar()->ShowCommandPage(cpFile); break;
+    case Command::HomePage: main_->CommandBar()->ShowCommandPage(cpHome); break;
+    case Command::OptionsPage: main_->CommandBar()->ShowCommandPage(cpOptions); break;
+    case Command::HelpPage: main_->CommandBar()->ShowCommandPage(cpHelp); break;
+    case Command::Exit: main_->ExitApplication(); break;
+    case Command::Protect: ops.OpenSetPassword(); break;
+    case Command::Create: ops.StartCreateArchive(osSelection); break;
+    case Command::Extract: ops.StartExtractArchive(osSelection); break;
+    case Command::Information: ops.ShowArchiveInformation(); break;
+    case Command::Test: ops.TestArchive(osSelection); break;
+    case Command::View: main_->ViewSelection(); break;
+    case Command::Delete: main_->DeleteSelection(); break;
+    case Command::Wizard: wizard_->Open(); break;
+    case Command::Repair: ops.RepairArchive(osSelection); break;
+    case Command::ConvertToSFX: ops.StartConvertToSFX(osSelection); break;
+    case Command::ConvertToDefault: ops.StartConvertToDefault(osSelection); break;
+    case Command::Settings: settingsPage_->Open(); break;
+    case Command::Help: main_->OpenHelpFile(); break;
+    case Command::HomePageAddress: main_->OpenHomePage(); break;
+    case Command::About: about_->Open(); break;
+    case Command::KeyTips: main_->CommandBar()->ShowKeyTips(); break;
+    case Command::None: break;
   }
 }
 
@@ -258,9 +214,10 @@ void GuiApplication::HandleDrop(const std::vector<std::string>& paths) {
   }
   for (const std::string& path : paths)
     if (engine::LowerExtension(path) == ".vyk") {
-      ShowUserMessage("To extract more *.VYK files selected from outside this application please drag & drop them "
-                      "separately.",
-                      kCaptionInformation, umkInformation, umbClose);
+      ShowUserMessage(
+          "To extract more *.VYK files selected from outside this application please drag & drop them "
+          "separately.",
+          kCaptionInformation, umkInformation, umbClose);
       return;
     }
   operations_->StartCreateArchive(osArguments, joined, "multipleobjects.vyk");
@@ -307,9 +264,10 @@ bool GuiApplication::LoadModuleLibrary() {
     return false;
   }
   if (engine::SFXModuleCollection.empty()) {
-    ShowUserMessage("WARNING: Count of SFX modules is zero.\r\n(Note): Operations such as converting *.VYK file to "
-                    "*.VYK SFX will fail.",
-                    kCaptionWarning, umkWarning, umbClose);
+    ShowUserMessage(
+        "WARNING: Count of SFX modules is zero.\r\n(Note): Operations such as converting *.VYK file to "
+        "*.VYK SFX will fail.",
+        kCaptionWarning, umkWarning, umbClose);
     return false;
   }
   if (!engine::SFXModulesLoaded(engine::SFXModuleCollection)) {
@@ -327,7 +285,8 @@ void GuiApplication::RunCommandLineCommands() {
     else if (o.DestinationPath.empty())
       ShowError("ERROR: Unable to create archive, because destination path parameter is empty string.");
     else if (!IsArchiveExtension(ExtensionOf(o.DestinationPath)))
-      ShowError("ERROR: File extension of the created archive file must be \".vyk\" (default) or \".exe\" (SFX) archive.");
+      ShowError(
+          "ERROR: File extension of the created archive file must be \".vyk\" (default) or \".exe\" (SFX) archive.");
     else
       operations_->StartCreateArchive(osArguments, platform::ToDrivePathList(o.SourcePath),
                                       platform::ToDrivePath(o.DestinationPath));
@@ -338,7 +297,8 @@ void GuiApplication::RunCommandLineCommands() {
     else if (o.DestinationPath.empty())
       ShowError("ERROR: Unable to extract archive, because destination path parameter is empty string.");
     else if (!IsArchiveExtension(ExtensionOf(o.SourcePath)))
-      ShowError("ERROR: File extension of the extracted archive file must be \".vyk\" (default) or \".exe\" (SFX) archive.");
+      ShowError(
+          "ERROR: File extension of the extracted archive file must be \".vyk\" (default) or \".exe\" (SFX) archive.");
     else
       operations_->StartExtractArchive(osArguments, platform::ToDrivePath(o.SourcePath),
                                        platform::ToDrivePath(o.DestinationPath));
@@ -387,8 +347,10 @@ int GuiApplication::StartUp() {
   ApplyGeometry();
   QThread::yieldCurrentThread();
   startUpScreen_->hide();
-  if (settings::Options.RunApplicationAsMaximized) main_->showMaximized();
-  else main_->show();
+  if (settings::Options.RunApplicationAsMaximized)
+    main_->showMaximized();
+  else
+    main_->show();
   QCoreApplication::processEvents();
   main_->CentreTitle();
   if (!LoadModuleLibrary()) return 1;

@@ -44,8 +44,10 @@ std::string DriveList(const QString& text) {
 
 // The engine's result message in the box its result calls for.
 void ShowResult(const OperationResult& result) {
-  if (result.code != 0) Error(Q(result.message));
-  else Information(Q(result.message));
+  if (result.code != 0)
+    Error(Q(result.message));
+  else
+    Information(Q(result.message));
 }
 
 // A folder's archive name: its final extension replaced by ".vyk".
@@ -88,27 +90,35 @@ void TArchiveOperations::Wire() {
   });
   connect(create->AddFile(), &QPushButton::clicked, this, [create] {
     const std::optional<std::string> file = Desktop().PickFile(create, "Add files", "All files (*)", true);
-    if (!file) Warning("No entries were added to the existing list of files.");
-    else create->AddSource(*file);
+    if (!file)
+      Warning("No entries were added to the existing list of files.");
+    else
+      create->AddSource(*file);
   });
   connect(create->Browse(), &QPushButton::clicked, this, [create] {
     const std::optional<std::string> file =
         Desktop().PickFile(create, QString(), "Archive file (*.vyk *.exe *.VYK *.EXE)", false, false);
-    if (!file) Warning("No destination file was selected. Leaving original entry.");
-    else create->Archive()->setText(Q(*file));
+    if (!file)
+      Warning("No destination file was selected. Leaving original entry.");
+    else
+      create->Archive()->setText(Q(*file));
   });
   connect(extract->BrowseArchive(), &QPushButton::clicked, this, [extract] {
     const std::optional<std::string> file =
         Desktop().PickFile(extract, QString(), "Archive file (*.vyk *.exe *.VYK *.EXE)", false);
-    if (!file) Warning("No source file was selected. Leaving original entry.");
-    else extract->Archive()->setText(Q(*file));
+    if (!file)
+      Warning("No source file was selected. Leaving original entry.");
+    else
+      extract->Archive()->setText(Q(*file));
     extract->raise();
     extract->activateWindow();
   });
   connect(extract->BrowseDestination(), &QPushButton::clicked, this, [extract] {
     const std::optional<std::string> folder = Desktop().PickFolder(extract);
-    if (!folder) Warning("Destination folder not selected. Leaving original entry.");
-    else extract->Destination()->setText(Q(*folder));
+    if (!folder)
+      Warning("Destination folder not selected. Leaving original entry.");
+    else
+      extract->Destination()->setText(Q(*folder));
     extract->raise();
     extract->activateWindow();
   });
@@ -198,12 +208,13 @@ void TArchiveOperations::CreateNext() {
   TFormArchiveCreatePage1* progress = windows_.createProgress;
   progress->Begin();
   page->hide();
-  const bool started = Runner().Start(job, GuiReporter::Operation::Creation, [this, progress](const OperationResult& r) {
-    // The options page was hidden at Next (and may have been opened again
-    // since, for the next archive): only the progress page closes.
-    ShowResult(r);
-    progress->Close();
-  });
+  const bool started =
+      Runner().Start(job, GuiReporter::Operation::Creation, [this, progress](const OperationResult& r) {
+        // The options page was hidden at Next (and may have been opened again
+        // since, for the next archive): only the progress page closes.
+        ShowResult(r);
+        progress->Close();
+      });
   if (!started) {
     progress->Close();
     Information(kOperationRunningMessage);
@@ -291,8 +302,10 @@ void TArchiveOperations::TestArchive(TOperationSource source, const std::string&
   engine::ArchiveLocation location;
   std::string message;
   const uint8_t result = LoadArchiveStructures(engine::erTestStructures, path, location, message);
-  if (result != 0) Warning(QString("Error(s) found in archive file. (%1)").arg(result));
-  else Information("Archive file structures seems to be correct.");
+  if (result != 0)
+    Warning(QString("Error(s) found in archive file. (%1)").arg(result));
+  else
+    Information("Archive file structures seems to be correct.");
 }
 
 void TArchiveOperations::ShowArchiveInformation() {
@@ -351,8 +364,7 @@ void TArchiveOperations::RepairArchive(TOperationSource source, const std::strin
 
 // ---------------------------------------------------------------- conversions
 
-std::optional<std::string> TArchiveOperations::SingleSelectedFile(const char* extension,
-                                                                 const char* otherExtension) {
+std::optional<std::string> TArchiveOperations::SingleSelectedFile(const char* extension, const char* otherExtension) {
   if (!windows_.main->IsSingleSelection()) {
     Warning("Please select just one file for this operation.");
     return std::nullopt;
@@ -381,8 +393,9 @@ void TArchiveOperations::StartConvertToSFX(TOperationSource, const std::string&)
   windows_.toSFX->Source()->setText(Q(path));
   windows_.toSFX->Destination()->setText(Q(path + ".exe"));
   if (!engine::SFXModulesLoaded(engine::SFXModuleCollection)) {
-    Warning("WARNING: SFX modules are not loaded.\r\n(Note): Operations such as converting *.VYK file to *.VYK SFX "
-            "will fail.");
+    Warning(
+        "WARNING: SFX modules are not loaded.\r\n(Note): Operations such as converting *.VYK file to *.VYK SFX "
+        "will fail.");
     return;
   }
   windows_.toSFX->Open();
@@ -397,7 +410,9 @@ void TArchiveOperations::ConvertToSFXNext() {
   const uint8_t module = position < 0 || position > 254 ? 255 : uint8_t(position);
   RunConversion(
       wizard,
-      [=] { return engine::ConvertDefaultArchiveToSFXArchive(source, destination, engine::SFXModuleCollection, module); },
+      [=] {
+        return engine::ConvertDefaultArchiveToSFXArchive(source, destination, engine::SFXModuleCollection, module);
+      },
       "Error occured while converting *.VYK archive file to SFX archive. (%1)",
       "*.VYK archive file was converted successfuly to SFX archive.");
 }
@@ -448,9 +463,12 @@ void TArchiveOperations::RunConversion(TWizardConvertPage* wizard, std::function
   const bool started =
       Runner().Start(job, GuiReporter::Operation::Creation, [wizard, failure, success](const OperationResult& r) {
         wizard->SetRunning(false);
-        if (!r.message.empty()) Error(Q(r.message));  // an exception left the engine
-        else if (r.code != 0) Error(failure.arg(r.code));
-        else Information(success);
+        if (!r.message.empty())
+          Error(Q(r.message));  // an exception left the engine
+        else if (r.code != 0)
+          Error(failure.arg(r.code));
+        else
+          Information(success);
       });
   if (!started) {
     wizard->SetRunning(false);

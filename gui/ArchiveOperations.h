@@ -82,5 +82,4 @@ class TArchiveOperations : public QObject {
   OperationWindows windows_;
 };
 
-
 }  // namespace gui

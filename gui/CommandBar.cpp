@@ -37,8 +37,10 @@ QString MnemonicHtml(const QString& caption, bool underlineAll) {
   for (int i = 0; i < caption.size(); ++i) {
     if (caption[i] == '&' && i + 1 < caption.size()) {
       ++i;
-      if (caption[i] == '&') html += "&amp;";
-      else html += "<u>" + QString(caption[i]).toHtmlEscaped() + "</u>";
+      if (caption[i] == '&')
+        html += "&amp;";
+      else
+        html += "<u>" + QString(caption[i]).toHtmlEscaped() + "</u>";
       continue;
     }
     html += QString(caption[i]).toHtmlEscaped();
@@ -78,8 +80,7 @@ void TCommandBar::BuildTabs() {
   const char* captions[4] = {"&File", "Ho&me", "&Options", "&Help"};
   const char* tips[4] = {" F ", " M ", " O ", " H "};
   for (int i = 0; i < 4; ++i) {
-    QLabel* tab = MakeLabel(window_, names[i], MnemonicHtml(captions[i]), 1 + 62 * i, 35, 62, 30,
-                            Qt::AlignCenter);
+    QLabel* tab = MakeLabel(window_, names[i], MnemonicHtml(captions[i]), 1 + 62 * i, 35, 62, 30, Qt::AlignCenter);
     tab->setCursor(Qt::PointingHandCursor);
     tab->setAttribute(Qt::WA_Hover);
     tab->installEventFilter(this);
@@ -149,8 +150,9 @@ void TCommandBar::BuildItems() {
   auto closeRegion = [&](TCommandPage page, const QString& name, int left, int right, int separatorLeft) {
     // Home's captions are centred under their regions; the other pages'
     // stand at their given left.
-    QLabel* caption = MakeLabel(window_, "Label_ZXGUI_Region_" + name, name.toHtmlEscaped(), left, kRegionTop,
-                                right - left, 16, page == cpHome ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
+    QLabel* caption =
+        MakeLabel(window_, "Label_ZXGUI_Region_" + name, name.toHtmlEscaped(), left, kRegionTop, right - left, 16,
+                  page == cpHome ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
     // Region captions are small print, as the design's 8 points.
     QFont small = caption->font();
     small.setPointSize(8);
@@ -196,8 +198,8 @@ void TCommandBar::BuildItems() {
     image->setPixmap(DrawCommandPicture(item.name));
     image->setGeometry(imageLeft, kImageTop, 32, 32);
     if (QString(item.name) == "Repair") image->setToolTip("Repair damaged archive.");
-    QLabel* caption = MakeLabel(window_, "Label_" + base, MnemonicHtml(item.caption), captionLeft, kCaptionTop,
-                                slotWidth, 30);
+    QLabel* caption =
+        MakeLabel(window_, "Label_" + base, MnemonicHtml(item.caption), captionLeft, kCaptionTop, slotWidth, 30);
     caption->setWordWrap(true);
     for (QLabel* part : {image, caption}) {
       part->setAttribute(Qt::WA_Hover);
@@ -295,8 +297,10 @@ bool TCommandBar::eventFilter(QObject* watched, QEvent* event) {
   }
   for (Item& item : items_) {
     if (watched != item.image && watched != item.caption) continue;
-    if (event->type() == QEvent::Enter) HoverItem(item, true);
-    else if (event->type() == QEvent::Leave) HoverItem(item, false);
+    if (event->type() == QEvent::Enter)
+      HoverItem(item, true);
+    else if (event->type() == QEvent::Leave)
+      HoverItem(item, false);
     else if (event->type() == QEvent::MouseButtonRelease &&
              static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
       const bool clicks = watched == item.image || item.captionClicks;

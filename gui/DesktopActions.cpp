@@ -34,8 +34,8 @@ void DesktopActions::SetPriorityLevel(unsigned level) { platform::SetProcessPrio
 void DesktopActions::Quit(int exitCode) { QCoreApplication::exit(exitCode); }
 
 std::optional<std::string> DesktopActions::PickFolder(QWidget* parent) {
-  const QString folder = QFileDialog::getExistingDirectory(parent, QString(), QDir::currentPath(),
-                                                           QFileDialog::ShowDirsOnly);
+  const QString folder =
+      QFileDialog::getExistingDirectory(parent, QString(), QDir::currentPath(), QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return std::nullopt;
   return platform::ToDrivePath(folder.toStdString());
 }

@@ -12,8 +12,10 @@ TDialogPage::TDialogPage(const QString& objectName, const QString& windowCaption
   TitleLabel()->setText(title);
   TitleLabel()->setGeometry(10, 7, size.width() - 70, 16);
   setAutoFillBackground(true);
-  if (fixedSize) setFixedSize(size);
-  else resize(size);
+  if (fixedSize)
+    setFixedSize(size);
+  else
+    resize(size);
   LayoutFrame(29);
   RegisterDialog(this);
 }

@@ -10,8 +10,7 @@
 
 namespace gui {
 
-const char kOperationRunningMessage[] =
-    "Another archive operation is still running. Please wait until it has ended.";
+const char kOperationRunningMessage[] = "Another archive operation is still running. Please wait until it has ended.";
 
 namespace {
 std::function<void(uint64_t)> fileGate;
@@ -71,16 +70,15 @@ void GuiReporter::BeginSegment(uint32_t index, uint32_t count) {
 void GuiReporter::ReportDebugLine(const std::string& text) {
   try {
     platform::WriteStandardOutput(text + "\n");
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 EngineRunner::EngineRunner() = default;
 
 EngineRunner::~EngineRunner() { AbortAndWait(); }
 
-bool EngineRunner::Start(std::function<OperationResult(engine::EngineReporter&)> job,
-                         GuiReporter::Operation operation, std::function<void(const OperationResult&)> done) {
+bool EngineRunner::Start(std::function<OperationResult(engine::EngineReporter&)> job, GuiReporter::Operation operation,
+                         std::function<void(const OperationResult&)> done) {
   if (worker_.joinable()) return false;
   auto use = std::make_unique<EngineUse>();
   if (!use->Acquired()) return false;
@@ -108,7 +106,8 @@ bool EngineRunner::Start(std::function<OperationResult(engine::EngineReporter&)>
       std::lock_guard lock(mutex_);
       result_ = std::move(result);
     }
-    QMetaObject::invokeMethod(this, [this] { Finish(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Finish(); }, Qt::QueuedConnection);
   });
   return true;
 }

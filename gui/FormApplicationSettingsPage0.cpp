@@ -53,7 +53,8 @@ TFormApplicationSettingsPage0::TFormApplicationSettingsPage0()
   QPushButton* close = AddButton("&Close", "Button_SettingsDialog_Close", 371, 300);
   connect(save, &QPushButton::clicked, this, &TFormApplicationSettingsPage0::SaveClicked);
   connect(close, &QPushButton::clicked, this, &TFormApplicationSettingsPage0::CloseClicked);
-  connect(priority_, &QSlider::valueChanged, this, [](int position) { Desktop().SetPriorityLevel(unsigned(5 - position)); });
+  connect(priority_, &QSlider::valueChanged, this,
+          [](int position) { Desktop().SetPriorityLevel(unsigned(5 - position)); });
   connect(maximized_, &QCheckBox::clicked, this,
           [this] { settings::Options.RunApplicationAsMaximized = maximized_->isChecked(); });
   connect(panel_, &QCheckBox::clicked, this, [this] {
@@ -78,15 +79,17 @@ bool TFormApplicationSettingsPage0::ValidateCount() {
   bool number = false;
   const long long value = count_->text().trimmed().toLongLong(&number);
   if (!number) {
-    ShowUserMessage("WARNING: Entered invalid value for compression prediction maximal files count.\r\n\r\n"
-                    "Please enter correct value.",
-                    kCaptionWarning, umkWarning, umbClose);
+    ShowUserMessage(
+        "WARNING: Entered invalid value for compression prediction maximal files count.\r\n\r\n"
+        "Please enter correct value.",
+        kCaptionWarning, umkWarning, umbClose);
     return false;
   }
   if (value < 256 || value > 32768) {
-    ShowUserMessage("WARNING: Entered value for compression prediction maximal files count violates the range. "
-                    "Reseting to value 1024.",
-                    kCaptionWarning, umkWarning, umbClose);
+    ShowUserMessage(
+        "WARNING: Entered value for compression prediction maximal files count violates the range. "
+        "Reseting to value 1024.",
+        kCaptionWarning, umkWarning, umbClose);
     count_->setText("1024");
     settings::Options.CompressionPredictionMaxFilesLookupCount = 1024;
     return false;
@@ -107,7 +110,8 @@ bool TFormApplicationSettingsPage0::WriteSettings() {
   std::vector<std::pair<std::string, std::string>> keys = {
       {"SourcePath", "<Empty>"}, {"DestinationPath", "<Empty>"}, {"Command", "<Empty>"}};
   if (create_) {
-    keys.push_back({"CompressionForceOverwriteDestinationArchiveFileIfExist", YesNo(create_->Overwrite()->isChecked())});
+    keys.push_back(
+        {"CompressionForceOverwriteDestinationArchiveFileIfExist", YesNo(create_->Overwrite()->isChecked())});
     keys.push_back({"CompressionUsePasswordProtection", YesNo(create_->UsePassword()->isChecked())});
   }
   keys.push_back({"CompressionPredictionPanelEnabled", YesNo(panel_->isChecked())});

@@ -28,13 +28,14 @@ TFormArchiveCreatePage0::TFormArchiveCreatePage0()
   moduleLabel_ = AddLabel("Module type:", 22, 259, -1, 16, "Label_CreateArchiveDialog_ModuleType");
   moduleType_ = new QComboBox(this);
   moduleType_->setObjectName("ComboBox_SFXModuleType");
-  moduleType_->addItems({"WIN32SFX (TUI)", "WIN32SFX (GUI)", "WIN64SFX (TUI)", "WIN64SFX (GUI)", "MSDOSSFX (TUI)",
-                         "MSDOSSFX (GUI)"});
+  moduleType_->addItems(
+      {"WIN32SFX (TUI)", "WIN32SFX (GUI)", "WIN64SFX (TUI)", "WIN64SFX (GUI)", "MSDOSSFX (TUI)", "MSDOSSFX (GUI)"});
   moduleType_->setGeometry(150, 255, 160, 22);
   runAfterLabel_ = AddLabel("Run after extraction:", 22, 284, -1, 16, "Label_CreateArchiveDialog_RunAfterExtraction");
   runAfter_ = AddEdit("Edit_SFXFileToRunAfterArchiveExtraction", 150, 281, 240);
   runAfterBrowse_ = AddButton("Browse (N/A)", "Button_CreateArchiveDialog_BrowseRunAfter", 396, 280, 88, 24);
-  for (QWidget* w : std::initializer_list<QWidget*>{moduleLabel_, moduleType_, runAfterLabel_, runAfter_, runAfterBrowse_})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{moduleLabel_, moduleType_, runAfterLabel_, runAfter_, runAfterBrowse_})
     w->setEnabled(false);
 
   AddButton("< &Back", "Button_CreateArchiveDialog_Back", 250, 318);
@@ -60,7 +61,8 @@ void TFormArchiveCreatePage0::SFXBoxChanged() {
     moduleType_->setEnabled(true);
   } else {
     settings::Options.ArchiveType = 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{moduleLabel_, moduleType_, runAfterLabel_, runAfter_, runAfterBrowse_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{moduleLabel_, moduleType_, runAfterLabel_, runAfter_, runAfterBrowse_})
       w->setEnabled(false);
   }
 }
@@ -68,9 +70,10 @@ void TFormArchiveCreatePage0::SFXBoxChanged() {
 void TFormArchiveCreatePage0::ModuleTypeChanged() {
   const int entry = moduleType_->currentIndex() + 1;
   if (entry == 5 || entry == 6) {
-    ShowUserMessage("MS-DOS versions of SFX archives are not supported within these version of the program. "
-                    "Reseting to default value (WIN32SFX (TUI).",
-                    kCaptionInformation, umkInformation, umbClose);
+    ShowUserMessage(
+        "MS-DOS versions of SFX archives are not supported within these version of the program. "
+        "Reseting to default value (WIN32SFX (TUI).",
+        kCaptionInformation, umkInformation, umbClose);
     settingModuleType_ = true;
     moduleType_->setCurrentIndex(0);
     settingModuleType_ = false;
@@ -91,8 +94,8 @@ void TFormArchiveCreatePage0::AddSource(const std::string& path) {
     sources_->setText(item);
     return;
   }
-  const int answer = ShowUserMessage("The source path is not empty. Add to existing?", kCaptionInformation,
-                                     umkInformation, umbYesNo);
+  const int answer =
+      ShowUserMessage("The source path is not empty. Add to existing?", kCaptionInformation, umkInformation, umbYesNo);
   if (answer == umrYes) {
     QString text = sources_->text();
     // One separator between the items, whether or not the field ends with one.

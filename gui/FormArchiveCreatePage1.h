@@ -8,8 +8,8 @@ namespace gui {
 class TFormArchiveCreatePage1 : public TProgressPage {
  public:
   TFormArchiveCreatePage1()
-      : TProgressPage("FormArchiveCreatePage1", "Creating archive", "Create archive file", "Compressing:",
-                      "Current file: ") {}
+      : TProgressPage("FormArchiveCreatePage1", "Creating archive", "Create archive file",
+                      "Compressing:", "Current file: ") {}
 };
 
 }  // namespace gui

@@ -11,8 +11,8 @@ TFormArchiveExtractPage0::TFormArchiveExtractPage0()
   destination_ = AddEdit("Edit_DestinationPath", 12, 104, 290);
   browseDestination_ = AddButton("Br&owse", "Button_ExtractArchiveDialog_BrowseDestination", 308, 103, 80, 24);
   AddGroup(" Extract options ", 12, 136, 376, 96);
-  createFolders_ = AddCheckBox("Force create destination paths ", "CheckBox_ExtractArchiveDialog_CreateFolders", 22,
-                               156, 350);
+  createFolders_ =
+      AddCheckBox("Force create destination paths ", "CheckBox_ExtractArchiveDialog_CreateFolders", 22, 156, 350);
   overwrite_ = AddCheckBox("Force overwrite destination file if already exist",
                            "CheckBox_ExtractArchiveDialog_Overwrite", 22, 180, 350);
   createFolders_->setChecked(true);

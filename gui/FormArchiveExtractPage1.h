@@ -8,8 +8,8 @@ namespace gui {
 class TFormArchiveExtractPage1 : public TProgressPage {
  public:
   TFormArchiveExtractPage1()
-      : TProgressPage("FormArchiveExtractPage1", "Extracting files", "*.VYK archive extract", "Extracting:",
-                      "Extracting file: ") {}
+      : TProgressPage("FormArchiveExtractPage1", "Extracting files", "*.VYK archive extract",
+                      "Extracting:", "Extracting file: ") {}
 };
 
 }  // namespace gui

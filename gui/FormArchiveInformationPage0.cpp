@@ -7,9 +7,15 @@
 namespace gui {
 
 namespace {
-constexpr const char* kLabels[] = {"Label_VersionToExtract", "Label_TotalFiles",          "Label_TotalSize",
-                                   "Label_PackedSize",       "Label_CompressionRatio",    "Label_ArchiveType",
-                                   "Label_PasswordProtectionState", "Label_CompressionMethod", "Label_PathsFormat"};
+constexpr const char* kLabels[] = {"Label_VersionToExtract",
+                                   "Label_TotalFiles",
+                                   "Label_TotalSize",
+                                   "Label_PackedSize",
+                                   "Label_CompressionRatio",
+                                   "Label_ArchiveType",
+                                   "Label_PasswordProtectionState",
+                                   "Label_CompressionMethod",
+                                   "Label_PathsFormat"};
 constexpr int kBarTop = 50, kBarHeight = 300;
 }  // namespace
 
@@ -72,17 +78,16 @@ void TFormArchiveInformationPage0::Fill(const std::string& path) {
   Label("Label_TotalSize")->setText(QString("Data size (normal): %1 [B]").arg(normal));
   Label("Label_PackedSize")->setText(QString("Data size (compressed): %1 [B]").arg(compressed));
   Label("Label_CompressionRatio")->setText(QString("Compression ratio: %1 %").arg(ratio));
-  static const char* const kTypes[] = {"Archive type: Default archive",
-                                       "Archive type: SFX archive (Win32 TUI subsystem)",
-                                       "Archive type: SFX archive (Win32 GUI subsystem)",
-                                       "Archive type: SFX archive (Win64 TUI subsystem)",
-                                       "Archive type: SFX archive (Win64 GUI subsystem)"};
+  static const char* const kTypes[] = {
+      "Archive type: Default archive", "Archive type: SFX archive (Win32 TUI subsystem)",
+      "Archive type: SFX archive (Win32 GUI subsystem)", "Archive type: SFX archive (Win64 TUI subsystem)",
+      "Archive type: SFX archive (Win64 GUI subsystem)"};
   if (header.ArchiveTypeCode <= 4) Label("Label_ArchiveType")->setText(kTypes[header.ArchiveTypeCode]);
   const std::string cipher = engine::CipherMethodName(header.CipherType);
   Label("Label_PasswordProtectionState")
-      ->setText(cipher.empty()          ? QString("Password protection: No")
-                : cipher == "Unknown"   ? QString("Password protection: Yes (Unknown method)")
-                                        : QString("Password protection: Yes (%1)").arg(QString::fromStdString(cipher)));
+      ->setText(cipher.empty()        ? QString("Password protection: No")
+                : cipher == "Unknown" ? QString("Password protection: Yes (Unknown method)")
+                                      : QString("Password protection: Yes (%1)").arg(QString::fromStdString(cipher)));
   Label("Label_CompressionMethod")
       ->setText(header.CompressionMethod == 0   ? "Compression method: LZ77"
                 : header.CompressionMethod == 1 ? "Compression method: LZ4"

@@ -33,7 +33,8 @@ TFormArchiveSetPasswordPage0::TFormArchiveSetPasswordPage0()
 void TFormArchiveSetPasswordPage0::ShowPlainText(bool plain) {
   for (QLineEdit* field : {password1_, password2_}) {
     field->setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);
-    field->setStyleSheet(plain ? QString() : QString("QLineEdit { lineedit-password-character: 8226; font-weight: bold; }"));
+    field->setStyleSheet(plain ? QString()
+                               : QString("QLineEdit { lineedit-password-character: 8226; font-weight: bold; }"));
   }
 }
 
@@ -61,8 +62,8 @@ void TFormArchiveSetPasswordPage0::SetClicked() {
   } else {
     const std::string password = password1_->text().toStdString();
     if (!engine::IsPasswordStrong(password)) {
-      ShowUserMessage("User password is too weak. At least 8 chars password is requiered.", kCaptionWarning,
-                      umkWarning, umbClose);
+      ShowUserMessage("User password is too weak. At least 8 chars password is requiered.", kCaptionWarning, umkWarning,
+                      umbClose);
       return;
     }
     settings::Options.UsePassword = true;

@@ -63,10 +63,14 @@ class GridDelegate : public QStyledItemDelegate {
       if (folderGrid_) {
         painter->drawText(r.adjusted(10, 3, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
         const QString name = index.sibling(index.row(), 1).data().toString();
-        if (text == "H") picture = &link_;
-        else if (text == "D") picture = &folder_;
-        else if (text == "X") picture = &sfx_;
-        else if (text == "F") picture = name.toLower().endsWith(".vyk") ? &archive_ : &file_;
+        if (text == "H")
+          picture = &link_;
+        else if (text == "D")
+          picture = &folder_;
+        else if (text == "X")
+          picture = &sfx_;
+        else if (text == "F")
+          picture = name.toLower().endsWith(".vyk") ? &archive_ : &file_;
       } else {
         picture = index.row() == 0 ? &folder_ : &file_;
       }
@@ -82,8 +86,8 @@ class GridDelegate : public QStyledItemDelegate {
   QPixmap folder_, file_, archive_, sfx_, link_;
 };
 
-QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& headings,
-                       const std::vector<int>& widths, bool folderGrid) {
+QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& headings, const std::vector<int>& widths,
+                       bool folderGrid) {
   auto* grid = new QTableWidget(parent);
   grid->setObjectName(name);
   grid->setColumnCount(int(headings.size()));
@@ -98,8 +102,7 @@ QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& hea
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   // The folder grid selects one range of rows (never rows with gaps, which a
   // delete "from the first to the last" would otherwise include).
-  grid->setSelectionMode(folderGrid ? QAbstractItemView::ContiguousSelection
-                                    : QAbstractItemView::SingleSelection);
+  grid->setSelectionMode(folderGrid ? QAbstractItemView::ContiguousSelection : QAbstractItemView::SingleSelection);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -128,8 +131,7 @@ std::string ParentOf(const std::string& folder) {
 
 }  // namespace
 
-TFormMain::TFormMain()
-    : FramedWindow("FormMain", "Shape_ApplicationTittleBar0", "Label_ApplicationTittle", true) {
+TFormMain::TFormMain() : FramedWindow("FormMain", "Shape_ApplicationTittleBar0", "Label_ApplicationTittle", true) {
   setWindowTitle("Zorbex archiver for Microsoft Windows");
   setAutoFillBackground(true);
   QPalette palette = this->palette();
@@ -208,9 +210,9 @@ void TFormMain::BuildBrowser() {
   pathBox_->setInsertPolicy(QComboBox::NoInsert);
   connect(pathBox_, &QComboBox::editTextChanged, this, &TFormMain::OnPathTextChanged);
 
-  folderGrid_ = MakeGrid(this, "StringGrid_FilesAndFolderStructure",
-                         {"Type", "Name", "Size [B]", "Date", "Attributes", "", ""},
-                         {32, 250, 80, 130, 64, 7000, 64}, true);
+  folderGrid_ =
+      MakeGrid(this, "StringGrid_FilesAndFolderStructure", {"Type", "Name", "Size [B]", "Date", "Attributes", "", ""},
+               {32, 250, 80, 130, 64, 7000, 64}, true);
   archiveGrid_ = MakeGrid(this, "StringGrid_ArchiveFileContent",
                           {"Type", "Name", "Size [B]", "Compressed size [B]", "Compression ratio", "Date, Time",
                            "Attributes", "Extended attributes"},
@@ -237,9 +239,7 @@ void TFormMain::BuildBrowser() {
   connect(folderGrid_, &QWidget::customContextMenuRequested, this, &TFormMain::ShowPopupMenu);
 }
 
-void TFormMain::ShowPopupMenu(const QPoint& position) {
-  popup_->popup(folderGrid_->viewport()->mapToGlobal(position));
-}
+void TFormMain::ShowPopupMenu(const QPoint& position) { popup_->popup(folderGrid_->viewport()->mapToGlobal(position)); }
 
 void TFormMain::BuildPredictionPanel() {
   predictionFrame_ = new Shape(this, "Shape_CompressionPrediction");
@@ -376,16 +376,10 @@ void TFormMain::FillFolderGrid() {
   for (const TFSRecord& record : listing_.Records) {
     std::string code;
     switch (record.FSType) {
-      default:
-        unknownFound = true;
-        break;
-      case fsSymLink:
-        code = "H";
-        break;
+      default: unknownFound = true; break;
+      case fsSymLink: code = "H"; break;
       case fsFolder:
-      case fsEntryToUpperFolder:
-        code = "D";
-        break;
+      case fsEntryToUpperFolder: code = "D"; break;
       case fsFile: {
         code = "F";
         // An executable that loads as an SFX archive is marked; while
@@ -493,8 +487,8 @@ void TFormMain::ShowArchiveContent(TOperationSource source, const std::string& g
   ShowInformation("Displaying archive file content.");
   const auto& files = engine::LoadedArchive.files;
   if (files.empty()) {
-    ShowUserMessage("INFORMATION: Archive file contains no file(s) to display.", kCaptionInformation,
-                    umkInformation, umbClose);
+    ShowUserMessage("INFORMATION: Archive file contains no file(s) to display.", kCaptionInformation, umkInformation,
+                    umbClose);
     ShowInformation(QString());
     return;
   }
@@ -504,14 +498,15 @@ void TFormMain::ShowArchiveContent(TOperationSource source, const std::string& g
   SetCell(archiveGrid_, 0, 1, "..");
   int row = 1;
   for (const engine::TZorbexFileRecord& file : files) {
-    const std::string name = platform::Utf16ToUtf8(engine::LoadedFolderPathOf(file)) + platform::Utf16ToUtf8(file.FileNameW);
+    const std::string name =
+        platform::Utf16ToUtf8(engine::LoadedFolderPathOf(file)) + platform::Utf16ToUtf8(file.FileNameW);
     SetCell(archiveGrid_, row, 0, QString());
     SetCell(archiveGrid_, row, 1, Q(engine::EscapeControlCharacters(name)));
     SetCell(archiveGrid_, row, 2, QString::number(file.SizeOfFileBeforeCompression));
     SetCell(archiveGrid_, row, 3, QString::number(file.SizeOfFileAfterCompression));
     SetCell(archiveGrid_, row, 4,
-            QString::number(engine::ComputeCompressionRatio(file.SizeOfFileBeforeCompression,
-                                                            file.SizeOfFileAfterCompression)) +
+            QString::number(
+                engine::ComputeCompressionRatio(file.SizeOfFileBeforeCompression, file.SizeOfFileAfterCompression)) +
                 " %");
     SetCell(archiveGrid_, row, 5, Q(platform::FormatDateTime(file.FileAge)));
     SetCell(archiveGrid_, row, 6, Q(engine::AttributesToText(file.Attributes)));
@@ -611,7 +606,8 @@ void TFormMain::LayoutPredictionPanel() {
   afterBar100_->setGeometry(frame.left() + 50, beforeBar_->y(), 22, beforeBar_->height());
   afterBar_->setGeometry(frame.left() + 50, afterBar_->y(), 22, afterBar_->height());
   // The caption reads upwards from 48 pixels above the frame's bottom.
-  predictionCaption_->move(frame.left() + 3, std::max(frame.top() + 4, frame.bottom() + 1 - 48 - predictionCaption_->height()));
+  predictionCaption_->move(frame.left() + 3,
+                           std::max(frame.top() + 4, frame.bottom() + 1 - 48 - predictionCaption_->height()));
   LayoutBars();
 }
 
@@ -638,8 +634,10 @@ bool TFormMain::DeleteOneFolder(const std::string& path) {
 }
 
 void TFormMain::RefreshListedFolder() {
-  if (listing_.CurrentPath.empty()) BrowseFolder(BrowseRequest::Refresh);
-  else ListPath(listing_.CurrentPath, true);
+  if (listing_.CurrentPath.empty())
+    BrowseFolder(BrowseRequest::Refresh);
+  else
+    ListPath(listing_.CurrentPath, true);
 }
 
 void TFormMain::DeleteSelection() {
@@ -648,8 +646,8 @@ void TFormMain::DeleteSelection() {
   if (first == last) {
     const std::string code = RowCode(first), name = RowName(first), path = SelectedPath();
     if (code == "F" || code == "X") {
-      if (ShowUserMessage("Are you sure want to delete \"" + Q(path) + "\" ?", kCaptionWarning, umkWarning,
-                          umbYesNo) == umrYes)
+      if (ShowUserMessage("Are you sure want to delete \"" + Q(path) + "\" ?", kCaptionWarning, umkWarning, umbYesNo) ==
+          umrYes)
         DeleteOneFile(path);
       RefreshListedFolder();
     } else if (code == "D" && name != ".." && platform::DirectoryExists(path)) {
@@ -667,8 +665,10 @@ void TFormMain::DeleteSelection() {
                       kCaptionWarning, umkWarning, umbYesNo) == umrYes) {
     for (int row = first; row <= last; ++row) {
       const auto& [code, path] = rows[size_t(row - first)];
-      if (code == "F" || code == "X") DeleteOneFile(path);
-      else if (code == "D" && RowName(row) != "..") DeleteOneFolder(path);
+      if (code == "F" || code == "X")
+        DeleteOneFile(path);
+      else if (code == "D" && RowName(row) != "..")
+        DeleteOneFolder(path);
     }
   }
   RefreshListedFolder();
@@ -810,8 +810,7 @@ void TFormMain::ExitApplication() {
                                                       {"MainFormWidth", std::to_string(g.width())},
                                                       {"MainFormPositionX", std::to_string(g.x())},
                                                       {"MainFormPositionY", std::to_string(g.y())}});
-  if (!written)
-    ShowUserMessage("Unable to save current configuration to file.", kCaptionError, umkError, umbClose);
+  if (!written) ShowUserMessage("Unable to save current configuration to file.", kCaptionError, umkError, umbClose);
   closingForGood_ = true;
   Desktop().Quit(0);
 }
@@ -854,14 +853,9 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
           ApplyLayout();
           return true;
         case Qt::Key_F1:
-        case Qt::Key_Help:
-          OpenHelpFile();
-          return true;
-        case Qt::Key_Escape:
-          ExitApplication();
-          return true;
-        default:
-          break;
+        case Qt::Key_Help: OpenHelpFile(); return true;
+        case Qt::Key_Escape: ExitApplication(); return true;
+        default: break;
       }
     } else if (event->type() == QEvent::KeyRelease) {
       auto* key = static_cast<QKeyEvent*>(event);

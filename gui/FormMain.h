@@ -85,7 +85,6 @@ class TFormMain : public FramedWindow {
   // A drop of these URLs, as the window's drop event hands them over.
   void DropUrls(const QList<QUrl>& urls);
 
-
  protected:
   void CloseImageClicked() override;
   void resizeEvent(QResizeEvent* event) override;

@@ -28,26 +28,20 @@ class ModuleDelegate : public QStyledItemDelegate {
 
 const char* ModuleName(uint8_t type) {
   switch (type) {
-    case 0:
-      return "Default";
-    case 1:
-      return "Microsoft Windows executable, 32-bit, console version";
-    case 2:
-      return "Microsoft Windows executable, 32-bit, graphical version";
-    case 3:
-      return "Microsoft Windows executable, 64-bit, console version";
-    case 4:
-      return "Microsoft Windows executable, 64-bit, graphical version";
-    default:
-      return "";
+    case 0: return "Default";
+    case 1: return "Microsoft Windows executable, 32-bit, console version";
+    case 2: return "Microsoft Windows executable, 32-bit, graphical version";
+    case 3: return "Microsoft Windows executable, 64-bit, console version";
+    case 4: return "Microsoft Windows executable, 64-bit, graphical version";
+    default: return "";
   }
 }
 
 }  // namespace
 
 TWizardConvertPage::TWizardConvertPage(const QString& objectName, const QString& title, QSize size, const QString& text,
-                                       const QString& group, const QString& sourceName,
-                                       const QString& destinationName, const QString& buttonInfix, int optionsTop)
+                                       const QString& group, const QString& sourceName, const QString& destinationName,
+                                       const QString& buttonInfix, int optionsTop)
     : TDialogPage(objectName, title, title, size, true) {
   AddLabel(text, 12, 38);
   AddGroup(group, 12, 60, 476, 84);
@@ -82,13 +76,12 @@ void TWizardConvertPage::SetRunning(bool running) {
 }
 
 TFormWizardConvertDefaultArchiveToSFXArchivePage0::TFormWizardConvertDefaultArchiveToSFXArchivePage0()
-    : TWizardConvertPage("FormWizardConvertDefaultArchiveToSFXArchivePage0",
-                         "Wizard: Convert Default archive to SFX archive", QSize(500, 420),
-                         "Default archive will be converted to SFX archive.",
-                         " Default archive filepath / Newly created SFX archive ",
-                         "Label_FormWizardConvertDefaultArchiveToSFXArchivePage0_SrcPath",
-                         "Edit_WizardConvertDefaultArchiveToSFXArchive_DestinationPath", "WizardConvertDefaultToSFX",
-                         272) {
+    : TWizardConvertPage(
+          "FormWizardConvertDefaultArchiveToSFXArchivePage0", "Wizard: Convert Default archive to SFX archive",
+          QSize(500, 420), "Default archive will be converted to SFX archive.",
+          " Default archive filepath / Newly created SFX archive ",
+          "Label_FormWizardConvertDefaultArchiveToSFXArchivePage0_SrcPath",
+          "Edit_WizardConvertDefaultArchiveToSFXArchive_DestinationPath", "WizardConvertDefaultToSFX", 272) {
   QFont bold = Source()->font();
   bold.setBold(true);
   Source()->setFont(bold);
@@ -107,8 +100,9 @@ TFormWizardConvertDefaultArchiveToSFXArchivePage0::TFormWizardConvertDefaultArch
   modules_->verticalHeader()->setMinimumSectionSize(16);
   modules_->horizontalHeader()->setFixedHeight(16);
   modules_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  modules_->setStyleSheet("QHeaderView::section { background: #C0C0C0; color: black; border: none; padding: 0 2px; }"
-                          "QTableWidget { border: none; }");
+  modules_->setStyleSheet(
+      "QHeaderView::section { background: #C0C0C0; color: black; border: none; padding: 0 2px; }"
+      "QTableWidget { border: none; }");
   modules_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   modules_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   modules_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -159,12 +153,11 @@ int TFormWizardConvertDefaultArchiveToSFXArchivePage0::ModulePosition() const {
 }
 
 TFormWizardConvertSFXArchiveToDefaultArchivePage0::TFormWizardConvertSFXArchiveToDefaultArchivePage0()
-    : TWizardConvertPage("FormWizardConvertSFXArchiveToDefaultArchivePage0",
-                         "Wizard: Convert SFX archive to default archive", QSize(500, 331),
-                         "SFX archive will be converted to default archive.",
-                         " SFX archive filepath / Newly created default archive path ",
-                         "Label_FormWizardConvertSFXArchiveToDefaultArchivePage0_SrcPath",
-                         "Edit_WizardConvertSFXArchiveToDefaultArchive_DestinationPath", "WizardConvertSFXToDefault",
-                         158) {}
+    : TWizardConvertPage(
+          "FormWizardConvertSFXArchiveToDefaultArchivePage0", "Wizard: Convert SFX archive to default archive",
+          QSize(500, 331), "SFX archive will be converted to default archive.",
+          " SFX archive filepath / Newly created default archive path ",
+          "Label_FormWizardConvertSFXArchiveToDefaultArchivePage0_SrcPath",
+          "Edit_WizardConvertSFXArchiveToDefaultArchive_DestinationPath", "WizardConvertSFXToDefault", 158) {}
 
 }  // namespace gui

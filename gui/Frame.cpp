@@ -28,10 +28,8 @@ Qt::Edges EdgesAt(const QRect& windowRect, const QPoint& globalPos) {
 namespace {
 
 Qt::CursorShape CursorFor(Qt::Edges edges) {
-  if (edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge))
-    return Qt::SizeFDiagCursor;
-  if (edges == (Qt::TopEdge | Qt::RightEdge) || edges == (Qt::BottomEdge | Qt::LeftEdge))
-    return Qt::SizeBDiagCursor;
+  if (edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge)) return Qt::SizeFDiagCursor;
+  if (edges == (Qt::TopEdge | Qt::RightEdge) || edges == (Qt::BottomEdge | Qt::LeftEdge)) return Qt::SizeBDiagCursor;
   if (edges & (Qt::TopEdge | Qt::BottomEdge)) return Qt::SizeVerCursor;
   if (edges & (Qt::LeftEdge | Qt::RightEdge)) return Qt::SizeHorCursor;
   return Qt::ArrowCursor;
@@ -39,10 +37,9 @@ Qt::CursorShape CursorFor(Qt::Edges edges) {
 
 }  // namespace
 
-FramedWindow::FramedWindow(const QString& objectName, const QString& titleBarName,
-                           const QString& titleLabelName, bool resizable)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint),
-      resizable_(resizable) {
+FramedWindow::FramedWindow(const QString& objectName, const QString& titleBarName, const QString& titleLabelName,
+                           bool resizable)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint), resizable_(resizable) {
   setObjectName(objectName);
   setMouseTracking(true);
   titleBar_ = new Shape(this, titleBarName);
@@ -159,8 +156,10 @@ void FramedWindow::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   const Qt::Edges edges = resizable_ && !isMaximized() ? EdgesAt(frameGeometry(), global) : Qt::Edges();
-  if (edges) setCursor(CursorFor(edges));
-  else unsetCursor();
+  if (edges)
+    setCursor(CursorFor(edges));
+  else
+    unsetCursor();
 }
 
 void FramedWindow::mouseReleaseEvent(QMouseEvent* event) {

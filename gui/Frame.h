@@ -26,8 +26,7 @@ class FramedWindow : public QWidget {
  public:
   // titleBarName and titleLabelName: the object names of the title bar shape
   // and the title text, which differ between windows.
-  FramedWindow(const QString& objectName, const QString& titleBarName, const QString& titleLabelName,
-               bool resizable);
+  FramedWindow(const QString& objectName, const QString& titleBarName, const QString& titleLabelName, bool resizable);
 
   Shape* BorderLine() const { return border_; }
   Shape* TitleBar() const { return titleBar_; }

@@ -7,9 +7,7 @@
 
 namespace gui {
 
-bool IsDriveRoot(const std::string& path) {
-  return path.size() == 3 && path[1] == ':' && path[2] == '\\';
-}
+bool IsDriveRoot(const std::string& path) { return path.size() == 3 && path[1] == ':' && path[2] == '\\'; }
 
 bool EndsWithParentFolderMarker(const std::string& path) {
   return path.size() >= 3 && path.compare(path.size() - 3, 3, "..\\") == 0;
@@ -27,12 +25,8 @@ uint8_t SortFolderListing(TFSRecordArray& listing) {
         upperCount = 1;
         break;
       case fsFolder:
-      case fsSymLink:
-        folders.push_back(record);
-        break;
-      case fsFile:
-        files.push_back(record);
-        break;
+      case fsSymLink: folders.push_back(record); break;
+      case fsFile: files.push_back(record); break;
     }
   }
   if (upperCount + folders.size() + files.size() != listing.size()) return 2;
@@ -74,8 +68,7 @@ uint8_t ListFolder(const std::string& requested, TFolderListing& listing) {
     upper.FSAttr = attributes == platform::kInvalidAttributes ? int32_t(platform::kAttrDirectory) : int32_t(attributes);
     try {
       upper.FSDate = platform::GetLastWriteTime(parent);
-    } catch (const zorbex::Exception&) {
-    }
+    } catch (const zorbex::Exception&) {}
     listing.Records.push_back(upper);
   }
   for (const platform::DirEntry& entry : entries) {

@@ -12,53 +12,32 @@ int VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers) {
   // character codes the table also names).
   if (modifiers & Qt::KeypadModifier) {
     switch (qtKey) {
-      case Qt::Key_Asterisk:
-        return 106;
-      case Qt::Key_Plus:
-        return 107;
-      case Qt::Key_Comma:
-        return 108;
-      case Qt::Key_Minus:
-        return 109;
-      case Qt::Key_Period:
-        return 110;
-      case Qt::Key_Slash:
-        return 111;
-      default:
-        break;
+      case Qt::Key_Asterisk: return 106;
+      case Qt::Key_Plus: return 107;
+      case Qt::Key_Comma: return 108;
+      case Qt::Key_Minus: return 109;
+      case Qt::Key_Period: return 110;
+      case Qt::Key_Slash: return 111;
+      default: break;
     }
   }
   if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return 112 + (qtKey - Qt::Key_F1);
   switch (qtKey) {
-    case Qt::Key_Escape:
-      return 27;
-    case Qt::Key_Delete:
-      return 46;
-    case Qt::Key_Home:
-      return 36;
-    case Qt::Key_Shift:
-      return 16;
-    case Qt::Key_Control:
-      return 17;
-    case Qt::Key_Alt:
-      return 18;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return 13;
-    case Qt::Key_Tab:
-      return 9;
-    case Qt::Key_Space:
-      return 32;
-    case Qt::Key_Left:
-      return 37;
-    case Qt::Key_Up:
-      return 38;
-    case Qt::Key_Right:
-      return 39;
-    case Qt::Key_Down:
-      return 40;
-    default:
-      return 0;
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    default: return 0;
   }
 }
 

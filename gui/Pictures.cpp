@@ -18,18 +18,13 @@ QSize PictureSize(Picture picture) {
     case Picture::Maximize:
     case Picture::MaximizeHighlighted:
     case Picture::Restore:
-    case Picture::RestoreHighlighted:
-      return {45, 29};
+    case Picture::RestoreHighlighted: return {45, 29};
     case Picture::MessageInformation:
     case Picture::MessageWarning:
-    case Picture::MessageError:
-      return {32, 32};
-    case Picture::ResizeMark:
-      return {12, 12};
-    case Picture::Application:
-      return {96, 96};
-    default:
-      return {16, 16};
+    case Picture::MessageError: return {32, 32};
+    case Picture::ResizeMark: return {12, 12};
+    case Picture::Application: return {96, 96};
+    default: return {16, 16};
   }
 }
 
@@ -63,13 +58,9 @@ void DrawSystemButton(QPainter& p, Picture picture, bool highlighted) {
       p.drawLine(c + QPointF(-5, 5), c + QPointF(5, -5));
       break;
     case Picture::Minimize:
-    case Picture::MinimizeHighlighted:
-      p.drawLine(c + QPointF(-5, 0), c + QPointF(5, 0));
-      break;
+    case Picture::MinimizeHighlighted: p.drawLine(c + QPointF(-5, 0), c + QPointF(5, 0)); break;
     case Picture::Maximize:
-    case Picture::MaximizeHighlighted:
-      p.drawRect(QRectF(c + QPointF(-5, -5), QSizeF(10, 10)));
-      break;
+    case Picture::MaximizeHighlighted: p.drawRect(QRectF(c + QPointF(-5, -5), QSizeF(10, 10))); break;
     default:  // restore
       p.drawRect(QRectF(c + QPointF(-5, -3), QSizeF(8, 8)));
       p.drawLine(c + QPointF(-3, -3), c + QPointF(-3, -5));
@@ -113,8 +104,10 @@ void DrawLock(QPainter& p, bool set) {
   const QColor body = set ? QColor(0x2E, 0x9E, 0x44) : QColor(0x9A, 0x9A, 0x9A);
   p.setPen(QPen(body.darker(130), 1.6));
   p.setBrush(Qt::NoBrush);
-  if (set) p.drawArc(QRectF(4, 1.5, 8, 9), 0, 180 * 16);
-  else p.drawArc(QRectF(7.5, 0.5, 8, 9), 20 * 16, 160 * 16);
+  if (set)
+    p.drawArc(QRectF(4, 1.5, 8, 9), 0, 180 * 16);
+  else
+    p.drawArc(QRectF(7.5, 0.5, 8, 9), 20 * 16, 160 * 16);
   if (set) {
     p.drawLine(QPointF(4, 6), QPointF(4, 8));
     p.drawLine(QPointF(12, 6), QPointF(12, 8));
@@ -199,33 +192,23 @@ QPixmap DrawPicture(Picture picture) {
       break;
     case Picture::MessageInformation:
     case Picture::MessageWarning:
-    case Picture::MessageError:
-      DrawMessageIcon(p, picture);
-      break;
+    case Picture::MessageError: DrawMessageIcon(p, picture); break;
     case Picture::Close:
     case Picture::Minimize:
     case Picture::Maximize:
-    case Picture::Restore:
-      DrawSystemButton(p, picture, false);
-      break;
+    case Picture::Restore: DrawSystemButton(p, picture, false); break;
     case Picture::CloseHighlighted:
     case Picture::MinimizeHighlighted:
     case Picture::MaximizeHighlighted:
-    case Picture::RestoreHighlighted:
-      DrawSystemButton(p, picture, true);
-      break;
+    case Picture::RestoreHighlighted: DrawSystemButton(p, picture, true); break;
     case Picture::ResizeMark:
       p.setPen(Qt::NoPen);
       p.setBrush(QColor(0xA0, 0xA0, 0xA0));
       for (int row = 0; row < 3; ++row)
         for (int col = 2 - row; col < 3; ++col) p.drawRect(QRectF(2 + col * 3.5, 2 + row * 3.5, 2, 2));
       break;
-    case Picture::PasswordIsSet:
-      DrawLock(p, true);
-      break;
-    case Picture::PasswordIsNotSet:
-      DrawLock(p, false);
-      break;
+    case Picture::PasswordIsSet: DrawLock(p, true); break;
+    case Picture::PasswordIsNotSet: DrawLock(p, false); break;
     case Picture::Application: {
       p.setPen(Qt::NoPen);
       p.setBrush(WinColor(0x484A4C));
@@ -338,8 +321,10 @@ QPixmap DrawCommandPicture(const QString& name) {
     for (int i = 0; i < 10; ++i) {
       const double a = -M_PI / 2 + i * M_PI / 5, r = i % 2 ? 3 : 7.5;
       const QPointF pt = c + QPointF(std::cos(a) * r, std::sin(a) * r);
-      if (i == 0) star.moveTo(pt);
-      else star.lineTo(pt);
+      if (i == 0)
+        star.moveTo(pt);
+      else
+        star.lineTo(pt);
     }
     star.closeSubpath();
     p.drawPath(star);

@@ -34,8 +34,9 @@ TProgressPage::TProgressPage(const QString& objectName, const QString& windowCap
   totalBar_->setObjectName("ProgressBar_TotalProcess");
   totalBar_->setGeometry(16, 144, 328, 18);
   for (QProgressBar* bar : {fileBar_, totalBar_}) bar->setTextVisible(false);
-  QPushButton* cancel = AddButton("&Cancel", objectName == "FormArchiveCreatePage1" ? "Button_CreateArchiveProgress_Cancel"
-                                                                                   : "Button_ExtractArchiveProgress_Cancel",
+  QPushButton* cancel = AddButton("&Cancel",
+                                  objectName == "FormArchiveCreatePage1" ? "Button_CreateArchiveProgress_Cancel"
+                                                                         : "Button_ExtractArchiveProgress_Cancel",
                                   269, 218);
   connect(cancel, &QPushButton::clicked, this, [this] { Dismiss(); });
   timer_.setInterval(50);
@@ -58,8 +59,8 @@ void TProgressPage::Refresh() {
   const ProgressState p = Runner().Progress();
   if (p.serial == shownSerial_) return;
   shownSerial_ = p.serial;
-  caption_->setText(MinimizeName(captionPrefix_ + QString::fromStdString(p.path), caption_->fontMetrics(),
-                                 caption_->width()));
+  caption_->setText(
+      MinimizeName(captionPrefix_ + QString::fromStdString(p.path), caption_->fontMetrics(), caption_->width()));
   // An empty range would make the bar show a busy animation.
   auto set = [](QProgressBar* bar, int64_t maximum, int64_t position) {
     const int top = int(std::min<int64_t>(std::max<int64_t>(maximum, 1), INT32_MAX));

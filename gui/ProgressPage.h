@@ -21,8 +21,8 @@ class TProgressPage : public TDialogPage {
   Q_OBJECT
  public:
   // captionPrefix: "Current file: " or "Extracting file: ".
-  TProgressPage(const QString& objectName, const QString& windowCaption, const QString& title,
-                const QString& heading, const QString& captionPrefix);
+  TProgressPage(const QString& objectName, const QString& windowCaption, const QString& title, const QString& heading,
+                const QString& captionPrefix);
   // Both bars to 0, the caption cleared, then shown (the owner disabled).
   void Begin();
   // Reads the runner's progress into the caption and bars.

@@ -57,8 +57,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int
 }  // namespace
 
 TForm_UserMessageGeneric::TForm_UserMessageGeneric()
-    : FramedWindow("TForm_UserMessageGeneric", "Shape_ApplicationTittleBar",
-                   "Label_MessageDialogWindowTittle", false) {
+    : FramedWindow("TForm_UserMessageGeneric", "Shape_ApplicationTittleBar", "Label_MessageDialogWindowTittle", false) {
   setWindowFlag(Qt::WindowStaysOnTopHint);
   setWindowModality(Qt::ApplicationModal);
   setAutoFillBackground(true);
@@ -83,13 +82,11 @@ TForm_UserMessageGeneric::TForm_UserMessageGeneric()
   LayoutFrame(29);
 }
 
-void TForm_UserMessageGeneric::Prepare(const QString& text, const QString& caption, int kind,
-                                       int buttons) {
+void TForm_UserMessageGeneric::Prepare(const QString& text, const QString& caption, int kind, int buttons) {
   const bool large = text.size() > 200;
   const int height = large ? kLargeHeight : kSmallHeight;
   setFixedSize(kWidth, height);
-  for (QPushButton* button : {yes_, no_, close_})
-    button->move(button->x(), large ? kLargeButtonTop : kSmallButtonTop);
+  for (QPushButton* button : {yes_, no_, close_}) button->move(button->x(), large ? kLargeButtonTop : kSmallButtonTop);
   text_->resize(text_->width(), large ? kLargeTextHeight : kSmallTextHeight);
   LayoutFrame(29);
 
@@ -100,8 +97,10 @@ void TForm_UserMessageGeneric::Prepare(const QString& text, const QString& capti
     QLabel* source = kind == 0 ? iconInformation_ : kind == 1 ? iconWarning_ : iconError_;
     icon_->setPixmap(source->pixmap());
   }
-  if (!caption.isEmpty()) TitleLabel()->setText(caption);
-  else if (kind >= 0 && kind <= 2) TitleLabel()->setText(kTitles[kind]);
+  if (!caption.isEmpty())
+    TitleLabel()->setText(caption);
+  else if (kind >= 0 && kind <= 2)
+    TitleLabel()->setText(kTitles[kind]);
   if (buttons == umbYesNo) {
     yes_->show();
     no_->show();

@@ -6,9 +6,7 @@
 
 namespace gui {
 
-QColor WinColor(uint32_t bgr) {
-  return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
+QColor WinColor(uint32_t bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 
 Shape::Shape(QWidget* parent, const QString& name, bool takesMouse) : QWidget(parent) {
   setObjectName(name);
@@ -48,8 +46,7 @@ void Shape::paintEvent(QPaintEvent*) {
   }
 }
 
-ImageButton::ImageButton(QWidget* parent, const QString& name, QPixmap normal, QPixmap highlighted)
-    : QLabel(parent) {
+ImageButton::ImageButton(QWidget* parent, const QString& name, QPixmap normal, QPixmap highlighted) : QLabel(parent) {
   setObjectName(name);
   SetPictures(std::move(normal), std::move(highlighted));
   setAttribute(Qt::WA_Hover);
@@ -73,9 +70,7 @@ void ImageButton::leaveEvent(QEvent*) {
   unsetCursor();
 }
 
-void ImageButton::mousePressEvent(QMouseEvent* event) {
-  pressed_ = event->button() == Qt::LeftButton;
-}
+void ImageButton::mousePressEvent(QMouseEvent* event) { pressed_ = event->button() == Qt::LeftButton; }
 
 void ImageButton::mouseReleaseEvent(QMouseEvent* event) {
   const bool inside = rect().contains(event->position().toPoint());
@@ -87,9 +82,7 @@ void ImageButton::mouseReleaseEvent(QMouseEvent* event) {
   pressed_ = false;
 }
 
-VerticalLabel::VerticalLabel(QWidget* parent, const QString& name) : QWidget(parent) {
-  setObjectName(name);
-}
+VerticalLabel::VerticalLabel(QWidget* parent, const QString& name) : QWidget(parent) { setObjectName(name); }
 
 void VerticalLabel::SetText(const QString& text) {
   text_ = text;

@@ -26,7 +26,10 @@ class Shape : public QWidget {
   void SetFill(std::optional<QColor> fill);
   void SetPen(QColor pen, int width = 1);
   // Drawn as the ellipse inside the rectangle.
-  void SetRound(bool round) { round_ = round; update(); }
+  void SetRound(bool round) {
+    round_ = round;
+    update();
+  }
   std::optional<QColor> Fill() const { return fill_; }
   QColor Pen() const { return pen_; }
   int PenWidth() const { return penWidth_; }

@@ -42,10 +42,10 @@ struct InputEvent {
 };
 
 struct ScreenBufferInfo {
-  int16_t columns = 0, rows = 0;           // screen buffer size
-  int16_t cursorX = 0, cursorY = 0;        // 0-based
-  uint8_t attribute = 7;                   // low nibble fg, high nibble bg
-  int16_t windowLeft = 0, windowTop = 0;   // visible window, inclusive
+  int16_t columns = 0, rows = 0;          // screen buffer size
+  int16_t cursorX = 0, cursorY = 0;       // 0-based
+  uint8_t attribute = 7;                  // low nibble fg, high nibble bg
+  int16_t windowLeft = 0, windowTop = 0;  // visible window, inclusive
   int16_t windowRight = 0, windowBottom = 0;
 };
 
@@ -137,7 +137,10 @@ class MemoryConsole : public ConsoleDevice {
   int beeps() const { return beeps_; }
   // Everything ever written, in order (for tests that read the output as text).
   const std::string& transcript() const { return transcript_; }
-  void SetMaximumSize(int16_t columns, int16_t rows) { maxColumns_ = columns; maxRows_ = rows; }
+  void SetMaximumSize(int16_t columns, int16_t rows) {
+    maxColumns_ = columns;
+    maxRows_ = rows;
+  }
 
  private:
   void PutChar(char c);

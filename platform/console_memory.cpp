@@ -70,15 +70,9 @@ void MemoryConsole::PutChar(char c) {
     LineFeed();
   }
   switch (c) {
-    case '\r':
-      cursorX_ = 0;
-      return;
-    case '\n':
-      LineFeed();
-      return;
-    case '\a':
-      ++beeps_;
-      return;
+    case '\r': cursorX_ = 0; return;
+    case '\n': LineFeed(); return;
+    case '\a': ++beeps_; return;
     case '\b':
       if (cursorX_ > 0) --cursorX_;
       return;
@@ -86,8 +80,7 @@ void MemoryConsole::PutChar(char c) {
       do PutChar(' ');
       while (cursorX_ % 8 != 0);
       return;
-    default:
-      break;
+    default: break;
   }
   const size_t index = size_t(cursorY_) * columns_ + cursorX_;
   cells_[index] = Cell{c, attribute_, {}};
@@ -191,8 +184,10 @@ bool MemoryConsole::ReadLine(std::string& line) {
     typed.push_back(c);
     // The high half of a surrogate pair is echoed with its low half.
     if (c >= 0xD800 && c <= 0xDBFF) continue;
-    if (c >= 0xDC00 && c <= 0xDFFF && typed.size() >= 2) Write(Utf16ToUtf8(typed.substr(typed.size() - 2)));
-    else Write(Utf16ToUtf8(std::u16string_view(&c, 1)));
+    if (c >= 0xDC00 && c <= 0xDFFF && typed.size() >= 2)
+      Write(Utf16ToUtf8(typed.substr(typed.size() - 2)));
+    else
+      Write(Utf16ToUtf8(std::u16string_view(&c, 1)));
   }
   line = Utf16ToUtf8(typed);
   return any;
@@ -214,8 +209,10 @@ std::string MemoryConsole::RowText(int y) const {
   std::string text;
   for (int x = 0; x < columns_; ++x) {
     const Cell& cell = At(x, y);
-    if (cell.sequence.empty()) text.push_back(cell.character);
-    else text += cell.sequence;
+    if (cell.sequence.empty())
+      text.push_back(cell.character);
+    else
+      text += cell.sequence;
   }
   return text;
 }

@@ -185,8 +185,7 @@ class TerminalConsole : public ConsoleDevice {
     if (left > right || top > bottom) return;
     FlushCr();
     for (int row = top; row < bottom; ++row)
-      for (int column = left; column <= right; ++column)
-        Shadow(column, row) = Shadow(column, row + 1);
+      for (int column = left; column <= right; ++column) Shadow(column, row) = Shadow(column, row + 1);
     for (int column = left; column <= right; ++column) Shadow(column, bottom) = ShadowCell{" ", attribute};
     // The terminal cannot move a rectangle: redraw it from the shadow grid.
     std::string out;
@@ -223,8 +222,7 @@ class TerminalConsole : public ConsoleDevice {
     FlushCr();
     std::vector<ShadowCell> shadow(size_t(columns) * rows);
     for (int y = 0; y < std::min(rows, rows_); ++y)
-      for (int x = 0; x < std::min(columns, columns_); ++x)
-        shadow[size_t(y) * columns + x] = Shadow(x, y);
+      for (int x = 0; x < std::min(columns, columns_); ++x) shadow[size_t(y) * columns + x] = Shadow(x, y);
     shadow_ = std::move(shadow);
     topRow_ = 0;
     columns_ = columns;
@@ -299,8 +297,10 @@ class TerminalConsole : public ConsoleDevice {
     size_t next = 0;
     while (true) {
       int b;
-      if (next < pending.size()) b = static_cast<unsigned char>(pending[next++]);
-      else b = detail::StdinReadByte();
+      if (next < pending.size())
+        b = static_cast<unsigned char>(pending[next++]);
+      else
+        b = detail::StdinReadByte();
       if (b < 0) break;
       any = true;
       if (b == '\n') break;
@@ -339,8 +339,10 @@ class TerminalConsole : public ConsoleDevice {
 
   void Emit(std::string_view bytes) {
     if (bytes.empty()) return;
-    if (outputIsTerminal_) WriteOut(bytes);
-    else detail::BufferStandardOutput(bytes);
+    if (outputIsTerminal_)
+      WriteOut(bytes);
+    else
+      detail::BufferStandardOutput(bytes);
   }
 
   void EmitAttribute(uint8_t attribute) {
@@ -376,9 +378,7 @@ class TerminalConsole : public ConsoleDevice {
         out.push_back('\n');
         LineFeed();
         return;
-      case '\a':
-        out.push_back('\a');
-        return;
+      case '\a': out.push_back('\a'); return;
       case '\b':
         if (cursorX_ > 0) {
           --cursorX_;
@@ -389,16 +389,17 @@ class TerminalConsole : public ConsoleDevice {
         do PutChar(' ', out);
         while (cursorX_ % 8 != 0);
         return;
-      default:
-        break;
+      default: break;
     }
     if (b < 0x20 || b == 0x7F) return;  // other control bytes would upset the terminal
     const size_t index = size_t(cursorY_) * columns_ + cursorX_;
     if ((b & 0xC0) == 0x80) {
       // A continuation byte belongs to the character of the previous cell
       // (or of the last cell, when that character waits to wrap).
-      if (wrapAfterSequence_) Shadow(cursorX_, cursorY_).bytes.push_back(c);
-      else if (index > 0) Shadow(int((index - 1) % columns_), int((index - 1) / columns_)).bytes.push_back(c);
+      if (wrapAfterSequence_)
+        Shadow(cursorX_, cursorY_).bytes.push_back(c);
+      else if (index > 0)
+        Shadow(int((index - 1) % columns_), int((index - 1) / columns_)).bytes.push_back(c);
       out.push_back(c);
       if (utf8Remaining_ > 0 && --utf8Remaining_ == 0 && wrapAfterSequence_) Wrap(out);
       return;
@@ -412,8 +413,10 @@ class TerminalConsole : public ConsoleDevice {
     if (cursorX_ + 1 >= columns_) {
       // The console wraps at once; the terminal would wait for the next
       // character, so the line is ended here (after the whole character).
-      if (utf8Remaining_ > 0) wrapAfterSequence_ = true;
-      else Wrap(out);
+      if (utf8Remaining_ > 0)
+        wrapAfterSequence_ = true;
+      else
+        Wrap(out);
     } else {
       ++cursorX_;
     }

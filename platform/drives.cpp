@@ -62,18 +62,18 @@ void LoadDriveMapLocked() {
       const std::string_view item = rest.substr(0, end);
       rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
       // "X=/folder"; items of any other shape are ignored.
-      if (item.size() < 3 || item[1] != '=' || !std::isalpha(static_cast<unsigned char>(item[0])) ||
-          item[2] != '/')
+      if (item.size() < 3 || item[1] != '=' || !std::isalpha(static_cast<unsigned char>(item[0])) || item[2] != '/')
         continue;
       const char letter = char(std::toupper(static_cast<unsigned char>(item[0])));
       const std::string folder = NormaliseAbsolute(item.substr(2));
-      auto existing = std::find_if(driveMap.begin(), driveMap.end(),
-                                   [&](const Drive& d) { return d.letter == letter; });
-      if (existing != driveMap.end()) existing->folder = folder;  // the last one wins
-      else driveMap.push_back({letter, folder});
+      auto existing =
+          std::find_if(driveMap.begin(), driveMap.end(), [&](const Drive& d) { return d.letter == letter; });
+      if (existing != driveMap.end())
+        existing->folder = folder;  // the last one wins
+      else
+        driveMap.push_back({letter, folder});
     }
-    std::sort(driveMap.begin(), driveMap.end(),
-              [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+    std::sort(driveMap.begin(), driveMap.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
   }
   driveMapLoaded = true;
 }
@@ -141,8 +141,7 @@ std::optional<std::string> ToHostPath(std::string_view drivePath) {
 }
 
 std::string ToDrivePath(std::string_view hostPath) {
-  if (hostPath.empty() || IsDriveForm(hostPath) || hostPath.substr(0, 2) == "\\\\")
-    return std::string(hostPath);
+  if (hostPath.empty() || IsDriveForm(hostPath) || hostPath.substr(0, 2) == "\\\\") return std::string(hostPath);
   const bool trailingSlash = hostPath.back() == '/';
   std::string absolute =
       hostPath.front() == '/' ? std::string(hostPath) : CurrentFolder() + "/" + std::string(hostPath);
@@ -153,8 +152,8 @@ std::string ToDrivePath(std::string_view hostPath) {
   for (const auto& drive : drives) {
     const std::string& f = drive.folder;
     const bool matches =
-        f == "/" || absolute == f || (absolute.size() > f.size() && absolute.compare(0, f.size(), f) == 0 &&
-                                      absolute[f.size()] == '/');
+        f == "/" || absolute == f ||
+        (absolute.size() > f.size() && absolute.compare(0, f.size(), f) == 0 && absolute[f.size()] == '/');
     if (matches && (best == nullptr || f.size() > best->folder.size())) best = &drive;
   }
   if (best == nullptr) return std::string(hostPath);
@@ -162,8 +161,10 @@ std::string ToDrivePath(std::string_view hostPath) {
   std::string rest = best->folder == "/" ? absolute : absolute.substr(best->folder.size());
   std::string result = std::string(1, best->letter) + ":";
   for (char c : rest) result.push_back(c == '/' ? '\\' : c);
-  if (result.size() == 2) result.push_back('\\');
-  else if (trailingSlash && result.back() != '\\') result.push_back('\\');
+  if (result.size() == 2)
+    result.push_back('\\');
+  else if (trailingSlash && result.back() != '\\')
+    result.push_back('\\');
   return result;
 }
 

@@ -24,8 +24,7 @@ class Exception : public std::exception {
 // A host service failed unexpectedly (a time stamp that cannot be read, ...).
 class EPlatformError : public Exception {
  public:
-  explicit EPlatformError(std::string message)
-      : Exception("EPlatformError", std::move(message)) {}
+  explicit EPlatformError(std::string message) : Exception("EPlatformError", std::move(message)) {}
 };
 
 }  // namespace zorbex

@@ -31,18 +31,19 @@ std::string_view BaseName(std::string_view host) {
 // item is neither a regular file nor a folder.
 uint32_t AttributesOf(const struct stat& target, bool isLink, std::string_view name) {
   uint32_t attributes;
-  if (S_ISDIR(target.st_mode)) attributes = kAttrDirectory;
-  else if (S_ISREG(target.st_mode)) attributes = kAttrArchive;
-  else return 0;
+  if (S_ISDIR(target.st_mode))
+    attributes = kAttrDirectory;
+  else if (S_ISREG(target.st_mode))
+    attributes = kAttrArchive;
+  else
+    return 0;
   if ((target.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
   if (!name.empty() && name.front() == '.' && name != "." && name != "..") attributes |= kAttrHidden;
   if (isLink) attributes |= kAttrReparsePoint;
   return attributes;
 }
 
-bool StatHost(const std::string& host, struct stat& st) {
-  return !host.empty() && stat(host.c_str(), &st) == 0;
-}
+bool StatHost(const std::string& host, struct stat& st) { return !host.empty() && stat(host.c_str(), &st) == 0; }
 
 // Opens a regular file without blocking on fifos or devices.
 int OpenRegular(const std::string& host, int flags) {
@@ -99,8 +100,10 @@ bool SetFileAttributes(std::string_view path, uint32_t attributes) {
   struct stat st;
   if (!StatHost(host, st)) return false;
   mode_t mode = st.st_mode & 07777;
-  if (attributes != kAttrNormal && (attributes & kAttrReadOnly)) mode &= ~mode_t(S_IWUSR);
-  else mode |= S_IWUSR;
+  if (attributes != kAttrNormal && (attributes & kAttrReadOnly))
+    mode &= ~mode_t(S_IWUSR);
+  else
+    mode |= S_IWUSR;
   return chmod(host.c_str(), mode) == 0;
 }
 
@@ -142,8 +145,7 @@ bool ListDirectory(std::string_view folder, std::vector<DirEntry>& entries) {
     entries.push_back(std::move(entry));
   }
   closedir(dir);
-  std::sort(entries.begin(), entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return true;
 }
 
@@ -376,8 +378,8 @@ int CreateTemporaryAt(int folderFd, const std::string& prefix, std::string& name
   for (int attempt = 0; attempt < 16; ++attempt) {
     name = TemporaryName();
     const std::string path = prefix + name;
-    const int fd = openat(folderFd, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                          0666);
+    const int fd =
+        openat(folderFd, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return -1;
   }
@@ -495,9 +497,7 @@ std::unique_ptr<ReplacementFile> ReplacementFile::Create(std::string_view path) 
   return replacement;
 }
 
-bool ReplacementFile::SetPermissions(uint32_t mode) {
-  return file_ && fchmod(file_->fd_, mode_t(mode & 07777)) == 0;
-}
+bool ReplacementFile::SetPermissions(uint32_t mode) { return file_ && fchmod(file_->fd_, mode_t(mode & 07777)) == 0; }
 
 bool ReplacementFile::Commit(bool replace) {
   if (temporary_.empty() || !file_) return false;

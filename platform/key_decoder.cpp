@@ -47,15 +47,26 @@ uint16_t KeyOfFinal(char final) {
 // Key of "ESC [ n ~".
 uint16_t KeyOfTilde(int number) {
   switch (number) {
-    case 1: case 7: return kVkHome;
+    case 1:
+    case 7: return kVkHome;
     case 2: return kVkInsert;
     case 3: return kVkDelete;
-    case 4: case 8: return kVkEnd;
+    case 4:
+    case 8: return kVkEnd;
     case 5: return kVkPrior;
     case 6: return kVkNext;
-    case 11: case 12: case 13: case 14: case 15: return uint16_t(kVkF1 + number - 11);
-    case 17: case 18: case 19: case 20: case 21: return uint16_t(kVkF1 + 5 + number - 17);
-    case 23: case 24: return uint16_t(kVkF1 + 10 + number - 23);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return uint16_t(kVkF1 + number - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return uint16_t(kVkF1 + 5 + number - 17);
+    case 23:
+    case 24: return uint16_t(kVkF1 + 10 + number - 23);
     default: return 0;
   }
 }
@@ -70,8 +81,7 @@ size_t Utf8SequenceLength(unsigned char lead) {
 // Decodes one key that is not an escape sequence at bytes[pos]; returns the
 // bytes used, 0 when the key is incomplete.  An invalid byte is consumed
 // without an event.
-size_t DecodePlain(std::string_view bytes, size_t pos, bool complete, uint32_t extra,
-                   std::vector<InputEvent>& events) {
+size_t DecodePlain(std::string_view bytes, size_t pos, bool complete, uint32_t extra, std::vector<InputEvent>& events) {
   const unsigned char b = static_cast<unsigned char>(bytes[pos]);
   auto add = [&](InputEvent event) {
     event.controlKeyState |= extra;
@@ -111,9 +121,11 @@ InputEvent KeyEventForCharacter(char16_t c) {
   if (c >= 'A' && c <= 'Z') return Key(c, c, kShiftPressed);
   if (c >= '0' && c <= '9') return Key(c, c, 0);
   switch (c) {
-    case u'\r': case u'\n': return Key(kVkReturn, u'\r', 0);
+    case u'\r':
+    case u'\n': return Key(kVkReturn, u'\r', 0);
     case u'\t': return Key(kVkTab, c, 0);
-    case 8: case 0x7F: return Key(kVkBack, 8, 0);
+    case 8:
+    case 0x7F: return Key(kVkBack, 8, 0);
     case 27: return Key(kVkEscape, 27, 0);
     case u' ': return Key(kVkSpace, c, 0);
     case 0: return Key(kVkSpace, 0, kLeftCtrlPressed);
@@ -130,13 +142,13 @@ InputEvent KeyEventForCharacter(char16_t c) {
     uint16_t virtualKey;
     bool shift;
   } kKeys[] = {
-      {u')', 0x30, true}, {u'!', 0x31, true}, {u'@', 0x32, true}, {u'#', 0x33, true},  {u'$', 0x34, true},
-      {u'%', 0x35, true}, {u'^', 0x36, true}, {u'&', 0x37, true}, {u'*', 0x38, true},  {u'(', 0x39, true},
-      {u'\\', 0xDC, false}, {u'|', 0xDC, true}, {u'/', 0xBF, false}, {u'?', 0xBF, true}, {u'-', 0xBD, false},
-      {u'_', 0xBD, true}, {u'=', 0xBB, false}, {u'+', 0xBB, true}, {u'[', 0xDB, false}, {u'{', 0xDB, true},
-      {u']', 0xDD, false}, {u'}', 0xDD, true}, {u';', 0xBA, false}, {u':', 0xBA, true}, {u'\'', 0xDE, false},
-      {u'"', 0xDE, true}, {u',', 0xBC, false}, {u'<', 0xBC, true}, {u'.', 0xBE, false}, {u'>', 0xBE, true},
-      {u'`', 0xC0, false}, {u'~', 0xC0, true},
+      {u')', 0x30, true},   {u'!', 0x31, true},  {u'@', 0x32, true},  {u'#', 0x33, true},  {u'$', 0x34, true},
+      {u'%', 0x35, true},   {u'^', 0x36, true},  {u'&', 0x37, true},  {u'*', 0x38, true},  {u'(', 0x39, true},
+      {u'\\', 0xDC, false}, {u'|', 0xDC, true},  {u'/', 0xBF, false}, {u'?', 0xBF, true},  {u'-', 0xBD, false},
+      {u'_', 0xBD, true},   {u'=', 0xBB, false}, {u'+', 0xBB, true},  {u'[', 0xDB, false}, {u'{', 0xDB, true},
+      {u']', 0xDD, false},  {u'}', 0xDD, true},  {u';', 0xBA, false}, {u':', 0xBA, true},  {u'\'', 0xDE, false},
+      {u'"', 0xDE, true},   {u',', 0xBC, false}, {u'<', 0xBC, true},  {u'.', 0xBE, false}, {u'>', 0xBE, true},
+      {u'`', 0xC0, false},  {u'~', 0xC0, true},
   };
   for (const auto& key : kKeys)
     if (key.character == c) return Key(key.virtualKey, c, key.shift ? kShiftPressed : 0);
@@ -204,8 +216,10 @@ size_t DecodeKeys(std::string_view bytes, bool complete, std::vector<InputEvent>
       } else {
         key = KeyOfFinal(final);
         // "ESC [ 1 ; 5 A" (CSI) or "ESC O 5 P" (SS3 with a modifier).
-        if (parameters.size() >= 2) modifiers = ModifiersOfParameter(parameters[1]);
-        else if (next == 'O' && parameters.size() == 1) modifiers = ModifiersOfParameter(parameters[0]);
+        if (parameters.size() >= 2)
+          modifiers = ModifiersOfParameter(parameters[1]);
+        else if (next == 'O' && parameters.size() == 1)
+          modifiers = ModifiersOfParameter(parameters[0]);
       }
       if (key != 0) events.push_back(Key(key, 0, modifiers));
       continue;  // unknown sequences are dropped whole

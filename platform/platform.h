@@ -317,12 +317,10 @@ class ProfileFile {
  public:
   // nullopt when the file cannot be read.
   static std::optional<ProfileFile> Load(std::string_view path);
-  std::string ReadString(std::string_view section, std::string_view key,
-                         std::string_view defaultValue) const;
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
   // Decimal, or hexadecimal after "0x" or "$"; the default when the value is
   // missing or not a number.
-  int64_t ReadInteger(std::string_view section, std::string_view key,
-                      int64_t defaultValue) const;
+  int64_t ReadInteger(std::string_view section, std::string_view key, int64_t defaultValue) const;
 
  private:
   struct Entry {

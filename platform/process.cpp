@@ -79,8 +79,7 @@ std::string programFolderOverride;
 
 void SetProgramFolder(std::string_view driveFolder) {
   programFolderOverride = std::string(driveFolder);
-  if (!programFolderOverride.empty() && programFolderOverride.back() != '\\')
-    programFolderOverride.push_back('\\');
+  if (!programFolderOverride.empty() && programFolderOverride.back() != '\\') programFolderOverride.push_back('\\');
 }
 
 std::string ProgramFolder() {

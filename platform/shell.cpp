@@ -93,8 +93,7 @@ std::optional<std::string> OutputOf(const std::vector<std::string>& command) {
   }
   close(pipeEnds[0]);
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return output;
 }
@@ -104,8 +103,10 @@ std::vector<std::string> ApplicationFolders() {
   std::vector<std::string> folders;
   const char* home = std::getenv("HOME");
   const char* dataHome = std::getenv("XDG_DATA_HOME");
-  if (dataHome && *dataHome) folders.push_back(std::string(dataHome) + "/applications/");
-  else if (home && *home) folders.push_back(std::string(home) + "/.local/share/applications/");
+  if (dataHome && *dataHome)
+    folders.push_back(std::string(dataHome) + "/applications/");
+  else if (home && *home)
+    folders.push_back(std::string(home) + "/.local/share/applications/");
   const char* dataDirs = std::getenv("XDG_DATA_DIRS");
   std::string dirs = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
   std::stringstream list(dirs);
@@ -166,7 +167,8 @@ std::vector<std::string> ExpandDesktopExec(std::string_view exec, const std::str
           continue;
         }
         const char code = argument[++k];
-        if (code == '%') expanded.push_back('%');
+        if (code == '%')
+          expanded.push_back('%');
         else if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
           expanded += file;
           fileUsed = true;

@@ -55,11 +55,9 @@ double ToDayCount(const timespec& time) {
   const time_t seconds = time.tv_sec;
   tm local{};
   if (localtime_r(&seconds, &local) == nullptr) return 0;
-  const int64_t days = DaysFromCivil(int64_t(local.tm_year) + 1900, unsigned(local.tm_mon + 1),
-                                     unsigned(local.tm_mday)) -
-                       kEpochDays;
-  const double secondsOfDay =
-      local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + time.tv_nsec / 1e9;
+  const int64_t days =
+      DaysFromCivil(int64_t(local.tm_year) + 1900, unsigned(local.tm_mon + 1), unsigned(local.tm_mday)) - kEpochDays;
+  const double secondsOfDay = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + time.tv_nsec / 1e9;
   return double(days) + secondsOfDay / 86400.0;
 }
 

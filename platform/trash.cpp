@@ -87,8 +87,7 @@ bool MoveInto(const std::string& trash, const std::string& item) {
   localtime_r(&now.tv_sec, &local);
   char date[32];
   strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-  const std::string content =
-      "[Trash Info]\nPath=" + PercentEncoded(item) + "\nDeletionDate=" + date + "\n";
+  const std::string content = "[Trash Info]\nPath=" + PercentEncoded(item) + "\nDeletionDate=" + date + "\n";
 
   for (int attempt = 1; attempt < 10000; ++attempt) {
     const std::string name = attempt == 1 ? base : base + "." + std::to_string(attempt);

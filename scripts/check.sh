@@ -3,8 +3,9 @@
 # engine/, settings/, console/ and the stubs' shared core (sfx/stub_core)
 # include no host or toolkit header (every
 # host service goes through platform/, only its portable headers), and
-# nothing in them includes the graphical program.  The build itself runs
-# with warnings as errors (scripts/build.sh).
+# nothing in them includes the graphical program; and every source keeps
+# the layout of .clang-format.  The build itself runs with warnings as
+# errors (scripts/build.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,4 +43,14 @@ while IFS= read -r line; do
 done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' engine/*.{h,cpp} settings/*.{h,cpp} console/*.{h,cpp} sfx/stub_core.{h,cpp} 2>/dev/null || true)
 
 [ $status -eq 0 ] && echo "check: the portable layers include only portable headers"
+
+# One layout everywhere (.clang-format): the sources as they are must be
+# what clang-format makes of them.
+mapfile -t sources < <(git ls-files '*.cpp' '*.h' '*.c')
+if ! clang-format --dry-run --Werror "${sources[@]}"; then
+  echo "check: run clang-format -i on the files above (the layout is in .clang-format)" >&2
+  status=1
+else
+  echo "check: ${#sources[@]} source files keep the layout of .clang-format"
+fi
 exit $status

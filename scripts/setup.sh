@@ -19,7 +19,7 @@ console_packages=(cmake ninja-build g++ zlib1g-dev libdeflate-dev
                   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev)
 test_packages=(g++-multilib zlib1g-dev:i386 libdeflate-dev:i386 libgtest-dev tmux zip unzip time clang
                libclang-rt-14-dev qt6-base-dev xvfb xauth desktop-file-utils shared-mime-info xdg-utils
-               wine64 man-db groff-base)
+               wine64 man-db groff-base clang-format)
 packages=("${console_packages[@]}")
 [ "${1:-}" = console ] || packages+=("${test_packages[@]}")
 need=()

@@ -89,14 +89,11 @@ class CommandLine {
   }
 
   // The n-th argument after the program path (0 based); empty when missing.
-  std::string Positional(size_t index) const {
-    return index < arguments_.size() ? arguments_[index] : std::string();
-  }
+  std::string Positional(size_t index) const { return index < arguments_.size() ? arguments_[index] : std::string(); }
 
  private:
   template <typename CharTest>
-  static std::optional<std::string> Match(const std::string& argument, std::string_view name,
-                                          CharTest isSwitchChar) {
+  static std::optional<std::string> Match(const std::string& argument, std::string_view name, CharTest isSwitchChar) {
     if (argument.size() <= name.size() + 1 || !isSwitchChar(argument[0])) return std::nullopt;
     if (!SameText(std::string_view(argument).substr(1, name.size()), name)) return std::nullopt;
     return argument.substr(name.size() + 1);
@@ -107,8 +104,8 @@ class CommandLine {
 
 // A command switch pair: its names turn the flag (and the command text) on,
 // the names with "-" appended turn them off.
-void ApplyCommand(const CommandLine& line, std::initializer_list<std::string_view> names,
-                  bool& flag, std::string* text, std::string_view commandText) {
+void ApplyCommand(const CommandLine& line, std::initializer_list<std::string_view> names, bool& flag, std::string* text,
+                  std::string_view commandText) {
   std::vector<std::string> offNames;
   for (std::string_view name : names) offNames.push_back(std::string(name) + "-");
   if (line.Has(names)) {
@@ -148,9 +145,12 @@ std::optional<int64_t> ParseNumber(std::string_view text) {
   for (; i < text.size(); ++i) {
     char c = LowerAscii(text[i]);
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else
+      return std::nullopt;
     value = value * base + digit;
     if (value > 0xFFFFFFFFLL) return std::nullopt;
   }
@@ -189,10 +189,8 @@ void ApplyGraphicalSwitches(const CommandLine& line, TZorbexCommandLineOptions& 
     if (width < 510) width = 510;
     options.MainFormWidth = static_cast<uint16_t>(width);
   }
-  if (auto v = line.ValueEitherChar("formposx="))
-    options.MainFormPositionX = static_cast<uint16_t>(NumberOr(*v, 0));
-  if (auto v = line.ValueEitherChar("formposy="))
-    options.MainFormPositionY = static_cast<uint16_t>(NumberOr(*v, 0));
+  if (auto v = line.ValueEitherChar("formposx=")) options.MainFormPositionX = static_cast<uint16_t>(NumberOr(*v, 0));
+  if (auto v = line.ValueEitherChar("formposy=")) options.MainFormPositionY = static_cast<uint16_t>(NumberOr(*v, 0));
 
   ApplyCommand(line, {"screen"}, options.ShowSplashScreen, nullptr, {});
   ApplyCommand(line, {"prediction"}, options.EnableCompressionPredictionPanel, nullptr, {});
@@ -208,11 +206,12 @@ void ApplyGraphicalSwitches(const CommandLine& line, TZorbexCommandLineOptions& 
 
 // A yes/no key: "yes" or "no" in any letter case; anything else leaves the
 // field as it was.
-void ReadYesNo(const platform::ProfileFile& file, std::string_view key, std::string_view defaultValue,
-               bool& field) {
+void ReadYesNo(const platform::ProfileFile& file, std::string_view key, std::string_view defaultValue, bool& field) {
   std::string value = LowerCase(file.ReadString(kSection, key, defaultValue));
-  if (value == "yes") field = true;
-  else if (value == "no") field = false;
+  if (value == "yes")
+    field = true;
+  else if (value == "no")
+    field = false;
 }
 
 }  // namespace
@@ -229,26 +228,37 @@ uint8_t ReadConfigurationFile(const std::string& path, TZorbexCommandLineOptions
     return file.ReadInteger(kSection, key, defaultValue);
   };
 
-  ReadYesNo(file, "ApplicationAcceptIniFileConfiguration", "Yes",
-            options.CommandUseExternalINIFileConfiguration);
+  ReadYesNo(file, "ApplicationAcceptIniFileConfiguration", "Yes", options.CommandUseExternalINIFileConfiguration);
   ReadYesNo(file, "AllowMultipleTask", "No", options.MultipleTaskAllow);
   options.SourcePath = text("ApplicationSourcePath", "<Empty>");
   options.DestinationPath = text("ApplicationDestinationPath", "<Empty>");
 
   options.CommandTextDefinition = text("ApplicationCommand", "<Empty>");
   const std::string command = LowerCase(options.CommandTextDefinition);
-  if (command == "add") options.CommandCreateArchive = true;
-  else if (command == "extract") options.CommandExtractArchive = true;
-  else if (command == "repair") options.CommandRepairArchive = true;
-  else if (command == "test") options.CommandTestArchive = true;
-  else if (command == "view") options.CommandViewArchiveContent = true;
-  else if (command == "find") options.CommandFindFileInsideArchiveContent = true;
-  else if (command == "predictsize") options.CommandPredictResultingArchiveSize = true;
-  else if (command == "convertsfxarchivetodefault") options.CommandConvertSFXArchiveToDefaultArchive = true;
-  else if (command == "convertdefaultarchivetosfx") options.CommandConvertDefaultArchiveToSFXArchive = true;
-  else if (command == "information") options.CommandDisplayInformationOnArchiveFile = true;
-  else if (command == "erase") options.CommandEraseFoldersOrFiles = true;
-  else if (command == "wizard") options.CommandLaunchWizard = true;
+  if (command == "add")
+    options.CommandCreateArchive = true;
+  else if (command == "extract")
+    options.CommandExtractArchive = true;
+  else if (command == "repair")
+    options.CommandRepairArchive = true;
+  else if (command == "test")
+    options.CommandTestArchive = true;
+  else if (command == "view")
+    options.CommandViewArchiveContent = true;
+  else if (command == "find")
+    options.CommandFindFileInsideArchiveContent = true;
+  else if (command == "predictsize")
+    options.CommandPredictResultingArchiveSize = true;
+  else if (command == "convertsfxarchivetodefault")
+    options.CommandConvertSFXArchiveToDefaultArchive = true;
+  else if (command == "convertdefaultarchivetosfx")
+    options.CommandConvertDefaultArchiveToSFXArchive = true;
+  else if (command == "information")
+    options.CommandDisplayInformationOnArchiveFile = true;
+  else if (command == "erase")
+    options.CommandEraseFoldersOrFiles = true;
+  else if (command == "wizard")
+    options.CommandLaunchWizard = true;
 
   options.UserPassword = text("ApplicationPassword", "");
   ReadYesNo(file, "ArchiveStoreAbsolutePaths", "No", options.StoreAbsolutePaths);
@@ -276,9 +286,8 @@ uint8_t ReadConfigurationFile(const std::string& path, TZorbexCommandLineOptions
   return 0;
 }
 
-uint8_t ParseCommandLineOptions(const std::vector<std::string>& arguments,
-                                const std::string& configurationFilePath, bool graphical,
-                                TZorbexCommandLineOptions& options) {
+uint8_t ParseCommandLineOptions(const std::vector<std::string>& arguments, const std::string& configurationFilePath,
+                                bool graphical, TZorbexCommandLineOptions& options) {
   const CommandLine line(arguments);
 
   // Defaults (a fresh record also means a new empty SFX run list).
@@ -287,8 +296,7 @@ uint8_t ParseCommandLineOptions(const std::vector<std::string>& arguments,
   // The configuration file comes first; the switches then overwrite it.
   if (line.Has({"ini"})) options.CommandUseExternalINIFileConfiguration = true;
   if (line.Has({"ini-"})) options.CommandUseExternalINIFileConfiguration = false;
-  if (options.CommandUseExternalINIFileConfiguration &&
-      ReadConfigurationFile(configurationFilePath, options) != 0)
+  if (options.CommandUseExternalINIFileConfiguration && ReadConfigurationFile(configurationFilePath, options) != 0)
     return 1;
 
   if (line.Has({"multipletask", "mt"})) options.MultipleTaskAllow = true;
@@ -296,10 +304,9 @@ uint8_t ParseCommandLineOptions(const std::vector<std::string>& arguments,
 
   options.CompressionLevel = 0;
 
-  ApplyCommand(line, {"addfile", "add", "a"}, options.CommandCreateArchive, &options.CommandTextDefinition,
-               "add");
-  ApplyCommand(line, {"extractfile", "extract", "x"}, options.CommandExtractArchive,
-               &options.CommandTextDefinition, "extract");
+  ApplyCommand(line, {"addfile", "add", "a"}, options.CommandCreateArchive, &options.CommandTextDefinition, "add");
+  ApplyCommand(line, {"extractfile", "extract", "x"}, options.CommandExtractArchive, &options.CommandTextDefinition,
+               "extract");
 
   // Archive type: the higher digit is looked at later; any off form wins.
   static constexpr std::string_view kArchiveType[] = {"archivetype=0", "archivetype=1", "archivetype=2",
@@ -309,8 +316,7 @@ uint8_t ParseCommandLineOptions(const std::vector<std::string>& arguments,
   for (uint8_t digit = 0; digit < 7; ++digit)
     if (line.Has({kArchiveType[digit], kAt[digit]})) options.ArchiveType = digit;
   for (uint8_t digit = 0; digit < 7; ++digit)
-    if (line.Has({std::string(kArchiveType[digit]) + "-", std::string(kAt[digit]) + "-"}))
-      options.ArchiveType = 0;
+    if (line.Has({std::string(kArchiveType[digit]) + "-", std::string(kAt[digit]) + "-"})) options.ArchiveType = 0;
 
   // Password: the file's password counts only while the file is accepted.
   if (!options.CommandUseExternalINIFileConfiguration) options.UserPassword.clear();
@@ -322,15 +328,14 @@ uint8_t ParseCommandLineOptions(const std::vector<std::string>& arguments,
   options.CipherAlgorithmUsed = 1;
 
   ApplyCommand(line, {"overwritefile", "o"}, options.CommandForceOverwriteDestinationFileIfExist, nullptr, {});
-  ApplyCommand(line, {"makedirectory", "m"}, options.CommandForceCreateDirectoryStructuresIfDoesNotExist,
-               nullptr, {});
+  ApplyCommand(line, {"makedirectory", "m"}, options.CommandForceCreateDirectoryStructuresIfDoesNotExist, nullptr, {});
   ApplyCommand(line, {"repair", "r"}, options.CommandRepairArchive, &options.CommandTextDefinition, "repair");
   ApplyCommand(line, {"test", "t"}, options.CommandTestArchive, &options.CommandTextDefinition, "test");
   ApplyCommand(line, {"list", "l"}, options.CommandViewArchiveContent, &options.CommandTextDefinition, "list");
   ApplyCommand(line, {"find", "f"}, options.CommandFindFileInsideArchiveContent, &options.CommandTextDefinition,
                "find");
-  ApplyCommand(line, {"predictsize", "p"}, options.CommandPredictResultingArchiveSize,
-               &options.CommandTextDefinition, "predictsize");
+  ApplyCommand(line, {"predictsize", "p"}, options.CommandPredictResultingArchiveSize, &options.CommandTextDefinition,
+               "predictsize");
   ApplyCommand(line, {"convertsfxarchivetodefault", "sfx2d"}, options.CommandConvertSFXArchiveToDefaultArchive,
                &options.CommandTextDefinition, "convertsfxarchivetodefault");
   ApplyCommand(line, {"convertdefaultarchivetosfx", "d2sfx"}, options.CommandConvertDefaultArchiveToSFXArchive,
@@ -359,8 +364,8 @@ uint8_t ParseCommandLineOptions(const std::vector<std::string>& arguments,
 }
 
 uint8_t ParseCommandLineOptions(bool graphical) {
-  return ParseCommandLineOptions(platform::CommandLineArguments(), platform::ProgramFolder() + "ZORBEX.INI",
-                                 graphical, Options);
+  return ParseCommandLineOptions(platform::CommandLineArguments(), platform::ProgramFolder() + "ZORBEX.INI", graphical,
+                                 Options);
 }
 
 }  // namespace settings

@@ -59,9 +59,8 @@ extern TZorbexCommandLineOptions Options;
 // to be read and could not be (no switch applied).
 uint8_t ParseCommandLineOptions(bool graphical = false);
 // Same, on explicit arguments and configuration file path (tests).
-uint8_t ParseCommandLineOptions(const std::vector<std::string>& arguments,
-                                const std::string& configurationFilePath, bool graphical,
-                                TZorbexCommandLineOptions& options);
+uint8_t ParseCommandLineOptions(const std::vector<std::string>& arguments, const std::string& configurationFilePath,
+                                bool graphical, TZorbexCommandLineOptions& options);
 
 // 0 read, 1 missing, 2 an error while reading.  path in drive form.
 uint8_t ReadConfigurationFile(const std::string& path, TZorbexCommandLineOptions& options);

@@ -44,8 +44,7 @@ class RecordingReporter : public engine::EngineReporter {
 
 }  // namespace
 
-const char kPasswordNeededMessage[] =
-    "ERROR: The archive is protected by a password. Give it with /pwd=PASSWORD.";
+const char kPasswordNeededMessage[] = "ERROR: The archive is protected by a password. Give it with /pwd=PASSWORD.";
 
 std::string ParseStubCommandLine(const std::vector<std::string>& arguments,
                                  engine::TZorbexSFXStubCommandLineOptions& options) {
@@ -60,21 +59,28 @@ std::string ParseStubCommandLine(const std::vector<std::string>& arguments,
     const bool hasValue = equals != std::string::npos;
     const std::string value = hasValue ? argument.substr(equals + 1) : std::string();
     std::string* target = nullptr;
-    if (name == "src") target = &options.SFXSourcePath;
-    else if (name == "dst") target = &options.SFXDestinationPath;
-    else if (name == "pwd") target = &options.SFXUserPassword;
-    else if (name == "run") target = &options.SFXArchiveApplicationToRun;
+    if (name == "src")
+      target = &options.SFXSourcePath;
+    else if (name == "dst")
+      target = &options.SFXDestinationPath;
+    else if (name == "pwd")
+      target = &options.SFXUserPassword;
+    else if (name == "run")
+      target = &options.SFXArchiveApplicationToRun;
     if (target) {
-      if (!hasValue || value.empty())
-        return "ERROR: Switch /" + name + "= needs a value. Use /? for help.";
+      if (!hasValue || value.empty()) return "ERROR: Switch /" + name + "= needs a value. Use /? for help.";
       *target = value;
       if (name == "pwd") options.SFXUsePassword = true;
       continue;
     }
-    if (!hasValue && name == "o-") options.SFXCommandForceOverwriteDestinationFileIfExist = false;
-    else if (!hasValue && name == "m-") options.SFXCommandForceCreateDirectoryStructuresIfDoesNotExist = false;
-    else if (!hasValue && name == "s") options.SFXSilentMode = 1;
-    else if (!hasValue && name == "?") options.SFXCommandDisplayHelp = true;
+    if (!hasValue && name == "o-")
+      options.SFXCommandForceOverwriteDestinationFileIfExist = false;
+    else if (!hasValue && name == "m-")
+      options.SFXCommandForceCreateDirectoryStructuresIfDoesNotExist = false;
+    else if (!hasValue && name == "s")
+      options.SFXSilentMode = 1;
+    else if (!hasValue && name == "?")
+      options.SFXCommandDisplayHelp = true;
     else  // a value is not shown: it may be a password given under a wrong name
       return "ERROR: Unknown switch \"" + engine::EscapeControlCharacters(argument.substr(0, equals)) +
              (hasValue ? "=...\"" : "\"") + ". Use /? for help.";
@@ -87,7 +93,9 @@ std::string StubHelpText(std::string_view programName, bool graphical) {
   std::string text =
       "Self-extracting VYK archive\r\n"
       "\r\n"
-      "Usage: " + name + " [/dst=FOLDER] [/pwd=PASSWORD] [/o-] [/m-] [/run=FILE] [/s] [/src=FILE]\r\n"
+      "Usage: " +
+      name +
+      " [/dst=FOLDER] [/pwd=PASSWORD] [/o-] [/m-] [/run=FILE] [/s] [/src=FILE]\r\n"
       "\r\n"
       "  /dst=FOLDER    extract into FOLDER (default: a folder named after this\r\n"
       "                 program, beside it)\r\n"
@@ -131,8 +139,8 @@ ArchiveCheck CheckArchive(const std::string& source) {
   engine::EngineReporter quiet;
   engine::ArchiveLocation location;
   try {
-    check.code = engine::ExtractArchive(engine::erTestStructures, source, std::string(), false, false,
-                                        std::string(), location, check.message, quiet);
+    check.code = engine::ExtractArchive(engine::erTestStructures, source, std::string(), false, false, std::string(),
+                                        location, check.message, quiet);
   } catch (const std::exception& e) {
     check.code = 99;
     check.message = e.what();

@@ -88,8 +88,7 @@ HWND Control(HWND parent, const wchar_t* cls, const std::wstring& text, DWORD st
              int id) {
   HWND control = CreateWindowExW(cls == std::wstring(L"EDIT") ? WS_EX_CLIENTEDGE : 0, cls, text.c_str(),
                                  WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                 nullptr);
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   SendMessageW(control, WM_SETFONT, WPARAM(stub->font), TRUE);
   return control;
 }
@@ -176,8 +175,10 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
           return 0;
         case kCancelButton:
         case IDCANCEL:
-          if (stub->running) stub->cancelRequested = true;
-          else DestroyWindow(window);
+          if (stub->running)
+            stub->cancelRequested = true;
+          else
+            DestroyWindow(window);
           return 0;
       }
       break;
@@ -191,9 +192,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
       SetWindowTextW(stub->status, Wide(engine::EscapeControlCharacters(current)).c_str());
       return 0;
     }
-    case kDoneMessage:
-      Finish(window);
-      return 0;
+    case kDoneMessage: Finish(window); return 0;
     case WM_CLOSE:
       if (stub->running) {
         stub->cancelRequested = true;
@@ -201,9 +200,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
       }
       DestroyWindow(window);
       return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
   }
   return DefWindowProcW(window, message, w, l);
 }
@@ -227,33 +224,33 @@ bool RunWindow(const std::string& defaultDestination) {
   const int height = stub->askPassword ? 250 : 200;
   const std::string& source = stub->options.SFXSourcePath;
   const size_t slash = source.find_last_of('\\');
-  const std::wstring title = L"Self-extracting archive - " + Wide(source.substr(slash == std::string::npos ? 0 : slash + 1));
+  const std::wstring title =
+      L"Self-extracting archive - " + Wide(source.substr(slash == std::string::npos ? 0 : slash + 1));
   HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME, kWindowClass, title.c_str(),
-                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
-                                CW_USEDEFAULT, 500, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
+                                500, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!window) return false;
   stub->window = window;
   int y = 14;
-  Control(window, L"STATIC",
-          L"Extract " + std::to_wstring(stub->check.fileCount) + L" file(s) into this folder:", 0, 14, y, 460, 20, 0);
+  Control(window, L"STATIC", L"Extract " + std::to_wstring(stub->check.fileCount) + L" file(s) into this folder:", 0,
+          14, y, 460, 20, 0);
   y += 24;
-  stub->destination = Control(window, L"EDIT", Wide(defaultDestination), ES_AUTOHSCROLL | WS_TABSTOP, 14, y, 360,
-                              24, kDestinationEdit);
+  stub->destination =
+      Control(window, L"EDIT", Wide(defaultDestination), ES_AUTOHSCROLL | WS_TABSTOP, 14, y, 360, 24, kDestinationEdit);
   stub->browse = Control(window, L"BUTTON", L"Browse...", BS_PUSHBUTTON | WS_TABSTOP, 382, y, 90, 24, kBrowseButton);
   y += 34;
   if (stub->askPassword) {
     Control(window, L"STATIC", L"Password:", 0, 14, y, 460, 20, 0);
     y += 22;
-    stub->password = Control(window, L"EDIT", Wide(stub->options.SFXUserPassword), ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP, 14, y, 360, 24,
-                             kPasswordEdit);
+    stub->password = Control(window, L"EDIT", Wide(stub->options.SFXUserPassword),
+                             ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP, 14, y, 360, 24, kPasswordEdit);
     y += 34;
   }
   stub->progress = Control(window, PROGRESS_CLASSW, L"", 0, 14, y, 458, 18, 0);
   y += 24;
   stub->status = Control(window, L"STATIC", L"", SS_PATHELLIPSIS, 14, y, 458, 20, 0);
   y += 28;
-  stub->extract = Control(window, L"BUTTON", L"Extract", BS_DEFPUSHBUTTON | WS_TABSTOP, 286, y, 90, 26,
-                          kExtractButton);
+  stub->extract = Control(window, L"BUTTON", L"Extract", BS_DEFPUSHBUTTON | WS_TABSTOP, 286, y, 90, 26, kExtractButton);
   stub->cancel = Control(window, L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 382, y, 90, 26, kCancelButton);
 
   ShowWindow(window, SW_SHOWNORMAL);
@@ -320,7 +317,8 @@ int Run() {
   // file of that name beside the program is never loaded.
   if (HMODULE controlsLibrary = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
     using Init = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-    if (auto init = reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(controlsLibrary, "InitCommonControlsEx")))) {
+    if (auto init =
+            reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(controlsLibrary, "InitCommonControlsEx")))) {
       INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
       init(&controls);
     }

@@ -24,9 +24,9 @@ constexpr uint16_t kMachineAmd64 = 0x8664;
 constexpr uint16_t kSubsystemGraphical = 2;
 constexpr uint16_t kSubsystemText = 3;
 
-constexpr uint32_t kSectionCode = 0x60000020;       // code, execute, read
+constexpr uint32_t kSectionCode = 0x60000020;          // code, execute, read
 constexpr uint32_t kSectionReadOnlyData = 0x40000040;  // initialised data, read
-constexpr uint32_t kSectionData = 0xC0000040;       // initialised data, read, write
+constexpr uint32_t kSectionData = 0xC0000040;          // initialised data, read, write
 
 struct Section {
   std::string name;  // at most 8 bytes
@@ -45,9 +45,7 @@ struct Layout {
   std::vector<size_t> rawOrder;
 };
 
-inline uint32_t AlignUp(uint32_t value, uint32_t alignment) {
-  return (value + alignment - 1) / alignment * alignment;
-}
+inline uint32_t AlignUp(uint32_t value, uint32_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
 namespace detail {
 inline void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
@@ -106,15 +104,15 @@ inline std::vector<uint8_t> Build(const Layout& layout) {
   // DOS header and the classic stub that prints a line and ends.
   out[0] = 'M';
   out[1] = 'Z';
-  Put16(out, 2, 0x90);   // bytes on the last page
-  Put16(out, 4, 3);      // pages
-  Put16(out, 8, 4);      // header paragraphs
+  Put16(out, 2, 0x90);     // bytes on the last page
+  Put16(out, 4, 3);        // pages
+  Put16(out, 8, 4);        // header paragraphs
   Put16(out, 12, 0xFFFF);  // maximum extra paragraphs
-  Put16(out, 16, 0xB8);  // initial SP
-  Put16(out, 24, 0x40);  // relocation table offset
+  Put16(out, 16, 0xB8);    // initial SP
+  Put16(out, 24, 0x40);    // relocation table offset
   Put32(out, 60, kPEHeaderOffset);
-  static const uint8_t kDosCode[] = {0x0E, 0x1F, 0xBA, 0x0E, 0x00, 0xB4, 0x09, 0xCD,
-                                     0x21, 0xB8, 0x01, 0x4C, 0xCD, 0x21};
+  static const uint8_t kDosCode[] = {0x0E, 0x1F, 0xBA, 0x0E, 0x00, 0xB4, 0x09,
+                                     0xCD, 0x21, 0xB8, 0x01, 0x4C, 0xCD, 0x21};
   std::memcpy(&out[64], kDosCode, sizeof kDosCode);
   static const char kDosText[] = "This program cannot be run in DOS mode.\r\r\n$";
   std::memcpy(&out[64 + sizeof kDosCode], kDosText, sizeof kDosText - 1);
@@ -159,9 +157,9 @@ inline std::vector<uint8_t> Build(const Layout& layout) {
   }
   Put32(out, w + 0, kSectionAlignment);
   Put32(out, w + 4, kFileAlignment);
-  Put16(out, w + 8, 6);    // operating system version 6.1
+  Put16(out, w + 8, 6);  // operating system version 6.1
   Put16(out, w + 10, 1);
-  Put16(out, w + 16, 6);   // subsystem version 6.1
+  Put16(out, w + 16, 6);  // subsystem version 6.1
   Put16(out, w + 18, 1);
   Put32(out, w + 24, sizeOfImage);
   Put32(out, w + 28, sizeOfHeaders);
@@ -215,13 +213,13 @@ inline Layout StubLayout(int type) {
   const std::string kind = std::string(is64 ? "64-bit" : "32-bit") + (graphical ? " graphical" : " text-mode");
   // xor eax, eax; ret  (the same bytes in 32- and 64-bit code)
   layout.sections.push_back({".text", {0x31, 0xC0, 0xC3}, kSectionCode});
-  layout.sections.push_back(
-      {".rdata",
-       TextBytes("Placeholder extractor stub of type " + std::to_string(type) + " (" + kind +
-                 "). It does not extract anything; the archive follows behind its end mark.\r\n"),
-       kSectionReadOnlyData});
-  layout.sections.push_back({".data", TextBytes("SFX stub options: source, destination, password, "
-                                                "overwrite, create folders, help, run, silent."),
+  layout.sections.push_back({".rdata",
+                             TextBytes("Placeholder extractor stub of type " + std::to_string(type) + " (" + kind +
+                                       "). It does not extract anything; the archive follows behind its end mark.\r\n"),
+                             kSectionReadOnlyData});
+  layout.sections.push_back({".data",
+                             TextBytes("SFX stub options: source, destination, password, "
+                                       "overwrite, create folders, help, run, silent."),
                              kSectionData});
   return layout;
 }

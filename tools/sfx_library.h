@@ -35,9 +35,7 @@ inline void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
 }
 
-inline uint32_t Crc(const std::vector<uint8_t>& bytes) {
-  return uint32_t(crc32(0L, bytes.data(), uInt(bytes.size())));
-}
+inline uint32_t Crc(const std::vector<uint8_t>& bytes) { return uint32_t(crc32(0L, bytes.data(), uInt(bytes.size()))); }
 
 // Compresses a stub into the stored stream form.  Throws when zlib fails.
 inline std::vector<uint8_t> StoreCompressed(const std::vector<uint8_t>& data) {

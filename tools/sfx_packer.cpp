@@ -24,9 +24,9 @@ static bool ReadFile(const char* path, std::vector<uint8_t>& bytes) {
 }
 
 static uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
-  return at + 4 <= b.size() ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-                                  uint32_t(b[at + 3]) << 24
-                            : 0;
+  return at + 4 <= b.size()
+             ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24
+             : 0;
 }
 
 // An archive is found right where the stub's furthest section ends: a stub

@@ -41,9 +41,7 @@ std::wstring Wide(std::string_view text) {
   return std::wstring(wide.begin(), wide.end());
 }
 
-std::string Narrow(std::wstring_view text) {
-  return Utf16ToUtf8(std::u16string(text.begin(), text.end()));
-}
+std::string Narrow(std::wstring_view text) { return Utf16ToUtf8(std::u16string(text.begin(), text.end())); }
 
 std::wstring LongPath(std::string_view path) {
   std::wstring wide = Wide(path);
@@ -119,8 +117,8 @@ std::wstring PathOfHandle(HANDLE handle) {
   for (const DWORD kind : {DWORD(VOLUME_NAME_DOS), DWORD(VOLUME_NAME_NT)}) {
     std::wstring buffer(512, L'\0');
     for (;;) {
-      const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), DWORD(buffer.size()),
-                                                     FILE_NAME_NORMALIZED | kind);
+      const DWORD length =
+          GetFinalPathNameByHandleW(handle, buffer.data(), DWORD(buffer.size()), FILE_NAME_NORMALIZED | kind);
       if (length == 0) break;
       if (length < buffer.size()) {
         buffer.resize(length);
@@ -175,8 +173,7 @@ bool RedirectsName(HANDLE handle, DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
   FILE_ATTRIBUTE_TAG_INFO tag{};
   // Unknown (the call failed, or reported no tag): counted as a link.
-  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) || tag.ReparseTag == 0)
-    return true;
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) || tag.ReparseTag == 0) return true;
   return IsReparseTagNameSurrogate(tag.ReparseTag);
 }
 
@@ -247,8 +244,8 @@ std::unique_ptr<File> File::Open(std::string_view path, OpenMode mode) {
 std::unique_ptr<File> File::Create(std::string_view path) {
   const std::wstring wide = LongPath(path);
   if (wide.empty()) return nullptr;
-  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   const int fd = Descriptor(handle, _O_BINARY);
   if (fd < 0) return nullptr;
   return std::unique_ptr<File>(new File(fd));
@@ -365,9 +362,9 @@ Folder::Entry Folder::Inspect(std::string_view name) const {
   }
   const DWORD a = data.dwFileAttributes;
   if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
-    HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                nullptr);
+    HANDLE handle =
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Entry::Other;
     const bool redirects = RedirectsName(handle, a);
     CloseHandle(handle);

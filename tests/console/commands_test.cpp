@@ -120,8 +120,8 @@ TEST_F(ConsoleCommandsTest, RepairKeys) {
   EXPECT_EQ(console::LastStatus, 1);
   // The doubled marker opens and closes at once: the error text itself is in
   // the normal colours.
-  EXPECT_TRUE(screen.transcript().ends_with(
-      "--> [Y]es\r\n\r\nERROR: Unable to launch Zorbex Reconstruction Utility. (1)\r\n"))
+  EXPECT_TRUE(
+      screen.transcript().ends_with("--> [Y]es\r\n\r\nERROR: Unable to launch Zorbex Reconstruction Utility. (1)\r\n"))
       << screen.transcript();
   const int y = FindRow("ERROR: Unable to launch");
   ASSERT_GE(y, 0);

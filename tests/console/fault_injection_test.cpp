@@ -124,8 +124,10 @@ TEST_F(FaultInjectionTest, CreateOverAnExistingArchive) {
   const int failures = LoopUntilSuccess(
       {"C:\\src", "C:\\arch.vyk", "/a"},
       [&](bool failed) {
-        if (failed) EXPECT_EQ(drive.ReadFile("arch.vyk"), "earlier archive");
-        else EXPECT_TRUE(LoadsAsArchive("C:\\arch.vyk", engine::akDefault));
+        if (failed)
+          EXPECT_EQ(drive.ReadFile("arch.vyk"), "earlier archive");
+        else
+          EXPECT_TRUE(LoadsAsArchive("C:\\arch.vyk", engine::akDefault));
       },
       [&] { drive.WriteFile("arch.vyk", "earlier archive"); });
   EXPECT_GT(failures, 10);
@@ -145,8 +147,8 @@ TEST_F(FaultInjectionTest, ExtractOverExistingFiles) {
         // Each file is whole: the earlier one, or the extracted one.
         for (const auto& entry : now) {
           if (entry.first.back() == '/') continue;
-          const bool earlier = entry == Tree::value_type("a.txt", "old a") ||
-                               entry == Tree::value_type("sub/b.txt", "old b");
+          const bool earlier =
+              entry == Tree::value_type("a.txt", "old a") || entry == Tree::value_type("sub/b.txt", "old b");
           const bool extracted = std::find(wanted.begin(), wanted.end(), entry) != wanted.end();
           EXPECT_TRUE(earlier || extracted) << entry.first;
         }
@@ -163,8 +165,10 @@ TEST_F(FaultInjectionTest, BothConversionsOverAnExistingDestination) {
   int failures = LoopUntilSuccess(
       {"C:\\good.vyk", "C:\\out.exe", "/d2sfx", "/at=1"},
       [&](bool failed) {
-        if (failed) EXPECT_EQ(drive.ReadFile("out.exe"), "earlier");
-        else EXPECT_TRUE(LoadsAsArchive("C:\\out.exe", engine::akSFX));
+        if (failed)
+          EXPECT_EQ(drive.ReadFile("out.exe"), "earlier");
+        else
+          EXPECT_TRUE(LoadsAsArchive("C:\\out.exe", engine::akSFX));
       },
       [&] { drive.WriteFile("out.exe", "earlier"); });
   EXPECT_GT(failures, 5);
@@ -172,8 +176,10 @@ TEST_F(FaultInjectionTest, BothConversionsOverAnExistingDestination) {
   failures = LoopUntilSuccess(
       {"C:\\out.exe", "C:\\back.vyk", "/sfx2d"},
       [&](bool failed) {
-        if (failed) EXPECT_EQ(drive.ReadFile("back.vyk"), "earlier");
-        else EXPECT_EQ(drive.ReadFile("back.vyk"), drive.ReadFile("good.vyk"));
+        if (failed)
+          EXPECT_EQ(drive.ReadFile("back.vyk"), "earlier");
+        else
+          EXPECT_EQ(drive.ReadFile("back.vyk"), drive.ReadFile("good.vyk"));
       },
       [&] { drive.WriteFile("back.vyk", "earlier"); });
   EXPECT_GT(failures, 5);

@@ -195,8 +195,7 @@ TEST_F(ConsoleProgramTest, HelpHighlightsSwitchNames) {
 // then the add command.  The add fails (source and archive collide), which
 // makes the exit code 1.
 TEST_F(ConsoleProgramTest, HelpWithMultipleTasksGoesOnToTheCommand) {
-  EXPECT_EQ(Run({"/ini-", "/?", "/a", "/mt", "/src=/nonexistent-zorbex/a.vyk", "/dst=/nonexistent-zorbex/a.vyk"}),
-            1);
+  EXPECT_EQ(Run({"/ini-", "/?", "/a", "/mt", "/src=/nonexistent-zorbex/a.vyk", "/dst=/nonexistent-zorbex/a.vyk"}), 1);
   const std::string& out = screen.transcript();
   const std::string head = kBanner + WithCrLf(kHelpLines);
   ASSERT_EQ(out.substr(0, head.size()), head);

@@ -255,8 +255,8 @@ TEST_F(ConsoleTextTest, ClearTextWindowAndMoveCursor) {
 }
 
 TEST_F(ConsoleTextTest, InvalidWindowBoundsAreRefused) {
-  const std::vector<std::vector<int>> invalid = {
-      {5, 5, 5, 10}, {5, 5, 10, 5}, {0, 1, 10, 10}, {1, 0, 10, 10}, {1, 1, 81, 10}, {1, 1, 10, 26}};
+  const std::vector<std::vector<int>> invalid = {{5, 5, 5, 10},  {5, 5, 10, 5},  {0, 1, 10, 10},
+                                                 {1, 0, 10, 10}, {1, 1, 81, 10}, {1, 1, 10, 26}};
   for (const auto& w : invalid) {
     console::SetTextWindow(3, 3, 20, 20);
     EXPECT_EQ(screen.cursorX(), 2);

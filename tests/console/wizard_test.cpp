@@ -155,14 +155,15 @@ TEST_F(ConsoleWizardTest, MainMenuFrameTextAndColours) {
   const MemoryConsole& menu = Shot(0);
   ExpectScreen(menu, FramedScreen(kMainMenu));
   // The frame in dark grey, the text in light grey, the marked letters green.
-  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{29, 0}, {0, 1}, {40, 1}, {79, 1}, {0, 12}, {79, 22}, {0, 23}, {12, 24}})
+  for (const auto& [x, y] :
+       std::vector<std::pair<int, int>>{{29, 0}, {0, 1}, {40, 1}, {79, 1}, {0, 12}, {79, 22}, {0, 23}, {12, 24}})
     EXPECT_EQ(menu.At(x, y).attribute, kFrameColour) << x << "," << y;
   EXPECT_EQ(menu.At(2, 3).attribute, kNormal);
-  EXPECT_EQ(menu.At(6, 7).attribute, kGreen);   // [C]
-  EXPECT_EQ(menu.At(7, 7).attribute, kNormal);  // reate
-  EXPECT_EQ(menu.At(6, 9).attribute, kGreen);   // [U]
-  EXPECT_EQ(menu.At(6, 11).attribute, kGreen);  // [Q]
-  EXPECT_EQ(menu.At(15, 14).attribute, kGreen);  // Create
+  EXPECT_EQ(menu.At(6, 7).attribute, kGreen);     // [C]
+  EXPECT_EQ(menu.At(7, 7).attribute, kNormal);    // reate
+  EXPECT_EQ(menu.At(6, 9).attribute, kGreen);     // [U]
+  EXPECT_EQ(menu.At(6, 11).attribute, kGreen);    // [Q]
+  EXPECT_EQ(menu.At(15, 14).attribute, kGreen);   // Create
   EXPECT_EQ(menu.At(14, 14).attribute, kNormal);  // [
   // The cursor waits after the prompt.
   EXPECT_EQ(menu.cursorX(), 2 + 37);
@@ -192,19 +193,19 @@ TEST_F(ConsoleWizardTest, OtherKeysRedrawTheMenuAndSpecialKeysChooseNothing) {
 }
 
 TEST_F(ConsoleWizardTest, CreatePathFromMenuToConfirmation) {
-  Keys("c");         // lower case starts the create path
-  Keys("9");         // not a choice: ignored, not echoed
-  Keys("5");         // 64-bit graphical SFX
-  Keys("2");         // absolute paths
+  Keys("c");           // lower case starts the create path
+  Keys("9");           // not a choice: ignored, not echoed
+  Keys("5");           // 64-bit graphical SFX
+  Keys("2");           // absolute paths
   Keys("abcdefg\n");   // 7 characters: warning
   Keys("z");           // the key that acknowledges it
   Keys("abcdefgh\n");  // 8 characters: accepted
   Keys("W\n");         // back to the main menu from the source step
   Keys("C52");         // create again, same type and format
   Keys("abcdefgh\n");
-  Keys("Wx\n");        // a source path, not the menu
+  Keys("Wx\n");  // a source path, not the menu
   Keys("C:\\out.exe\n");
-  Keys("x");           // ignored at the review, no redraw
+  Keys("x");  // ignored at the review, no redraw
   Keys("c");
   EXPECT_EQ(Run(), console::WizardOutcome::CreateConfirmed);
 
@@ -227,7 +228,7 @@ TEST_F(ConsoleWizardTest, CreatePathFromMenuToConfirmation) {
                             "",
                             "Your choice [1/2/3/4/5/Wizard main menu/Quit] >>> ",
                         }));
-  EXPECT_EQ(Shot(2).At(2, 3).attribute, kGreen);   // CREATE NEW ARCHIVE
+  EXPECT_EQ(Shot(2).At(2, 3).attribute, kGreen);    // CREATE NEW ARCHIVE
   EXPECT_EQ(Shot(2).At(21, 3).attribute, kNormal);  // (Step
   EXPECT_EQ(Shot(2).At(27, 3).attribute, kGreen);   // 1
   EXPECT_EQ(Shot(2).At(29, 3).attribute, kGreen);   // 5
@@ -322,7 +323,7 @@ TEST_F(ConsoleWizardTest, CreatePathFromMenuToConfirmation) {
   };
   ASSERT_EQ(screen.shots.size(), 16u);
   ExpectScreen(Shot(14), FramedScreen(review));
-  ExpectScreen(Shot(15), FramedScreen(review));  // "x" changed nothing
+  ExpectScreen(Shot(15), FramedScreen(review));      // "x" changed nothing
   EXPECT_EQ(Shot(14).At(16, 8).attribute, kGreen);   // Wx
   EXPECT_EQ(Shot(14).At(15, 8).attribute, kNormal);  // "
   EXPECT_EQ(Shot(14).At(41, 10).attribute, kGreen);  // *
@@ -559,8 +560,8 @@ TEST_F(ConsoleWizardTest, PasswordIsMaskedAndLongTextScrollsOnlyTheWindow) {
   for (const char* line : {"Destination folder: \"C:\\out\"", "Password: Yes ; Password = \"***********\" ;",
                            "Paths format: Relative paths stored ;", "Archive type: Default ;",
                            "Force create directory structures if do not exist: Yes ;", "",
-                           "If you wish to continue to extract archive file with parameters above",
-                           "press [C] key.", "", "Your choice [Continue/Wizard main menu/Quit] >>> "})
+                           "If you wish to continue to extract archive file with parameters above", "press [C] key.",
+                           "", "Your choice [Continue/Wizard main menu/Quit] >>> "})
     window.push_back(line);
   ASSERT_EQ(window.size(), 19u);
   for (int row = 4; row <= 22; ++row)

@@ -109,9 +109,8 @@ class CommandsE2E : public ::testing::TestWithParam<const char*> {
     const uint64_t after = StoredSize(f.content);
     const uint64_t ratio = before == 0 ? 100 : after * 100 / before;
     std::string drivePath = "C:" + folder + f.name;
-    return folder + f.name + ", " + std::to_string(before) + "/" + std::to_string(after) + "/" +
-           std::to_string(ratio) + ", " + platform::FormatDateTime(platform::GetCreationTime(drivePath)) +
-           ", -a--";
+    return folder + f.name + ", " + std::to_string(before) + "/" + std::to_string(after) + "/" + std::to_string(ratio) +
+           ", " + platform::FormatDateTime(platform::GetCreationTime(drivePath)) + ", -a--";
   }
 
   std::string CompressingLine(const TreeFile& f) const {
@@ -227,8 +226,7 @@ TEST_P(CommandsE2E, AddRefusalsCreateNoArchive) {
     std::string expectedAfterHeader;
   };
   const std::vector<Case> cases = {
-      {{"/pwd=1234567"},
-       "WARNING: Entered password is weak. Use stronger password with length at least 8 chars.\n"},
+      {{"/pwd=1234567"}, "WARNING: Entered password is weak. Use stronger password with length at least 8 chars.\n"},
       {{"/sfxrun=\"\""},
        "\nINFORMATION: Files selected to be executed in SFX archive:\n\n"
        "WARNING: List of files to be executed in SFX archive seems to be empty.\n"},
@@ -342,8 +340,8 @@ TEST_P(CommandsE2E, FindMatchesWholeNamesIgnoringCase) {
   AddStandardTree(archive);
   const auto& tree = StandardTree();
   ProgramRun run = Run({archive, "A.TXT;deep\\c.txt;missing.bin;c.txt;*.txt", "/f", "/ini-"});
-  EXPECT_EQ(Body(run), "\nFinding file(s) in \"" + archive + "\" archive file:\n" +
-                           "\nSearching for \"A.TXT\"\n--> " + ListLine(tree[0]) +
+  EXPECT_EQ(Body(run), "\nFinding file(s) in \"" + archive + "\" archive file:\n" + "\nSearching for \"A.TXT\"\n--> " +
+                           ListLine(tree[0]) +
                            "\nSearching for \"deep\\c.txt\" - Not found.\n"
                            "\nSearching for \"missing.bin\" - Not found.\n"
                            "\nSearching for \"c.txt\"\n--> " +
@@ -360,8 +358,7 @@ TEST_P(CommandsE2E, FindMatchesWholeNamesIgnoringCase) {
   ProgramRun folded = Run({unicodeArchive, "FÏLE_Ж.TXT;σοφια.MD;file_ж.txt", "/f", "/ini-"});
   EXPECT_NE(folded.output.find("Searching for \"FÏLE_Ж.TXT\"\n--> \\u\\fïle_ж.txt, "), std::string::npos)
       << folded.output;
-  EXPECT_NE(folded.output.find("Searching for \"σοφια.MD\"\n--> \\u\\ΣΟΦΙΑ.md, "), std::string::npos)
-      << folded.output;
+  EXPECT_NE(folded.output.find("Searching for \"σοφια.MD\"\n--> \\u\\ΣΟΦΙΑ.md, "), std::string::npos) << folded.output;
   EXPECT_NE(folded.output.find("Searching for \"file_ж.txt\" - Not found."), std::string::npos);
   EXPECT_NE(folded.output.find("Total 2 files found"), std::string::npos);
 
@@ -421,15 +418,14 @@ TEST_P(CommandsE2E, ConversionsRoundTripAndRefusals) {
   EXPECT_FALSE(fs::exists(P("z.exe")));
 
   ProgramRun itself = Run({archive, archive, "/d2sfx", "/at=2", "/ini-"});
-  EXPECT_TRUE(Body(itself).ends_with(
-      "\nERROR: Error occured while converting *.VYK archive file to SFX archive. (16)\n"))
+  EXPECT_TRUE(
+      Body(itself).ends_with("\nERROR: Error occured while converting *.VYK archive file to SFX archive. (16)\n"))
       << itself.output;
   EXPECT_EQ(itself.exitCode, 1);
   EXPECT_EQ(testsupport::ReadProgramFile(archive), original);
 
   ProgramRun notSFX = Run({archive, P("n.vyk"), "/sfx2d", "/ini-"});
-  EXPECT_TRUE(
-      Body(notSFX).ends_with("\nERROR: Error occured while converting *.VYK SFX file to *.VYK archive. (3)\n"))
+  EXPECT_TRUE(Body(notSFX).ends_with("\nERROR: Error occured while converting *.VYK SFX file to *.VYK archive. (3)\n"))
       << notSFX.output;
   EXPECT_EQ(notSFX.exitCode, 1);
 }
@@ -452,11 +448,10 @@ TEST_P(CommandsE2E, InformationTable) {
   EXPECT_EQ(Body(run), "\nDisplay information on archive file \"" + archive + "\":\n" + "\nFile \"" + archive +
                            "\" has following attributes:\n\n" + border +
                            "| Description            | Value                         |\n" + border +
-                           InfoRow("Archive version", "1.0.0") +
-                           InfoRow("Total files in archive", "2") + InfoRow("Data size (normal)", "0 [B]") +
-                           InfoRow("Data size (compressed)", "0 [B]") + InfoRow("Compression ratio", "0 %") +
-                           InfoRow("Archive type", "Default archive") + InfoRow("Password protection", "No") +
-                           InfoRow("Compression method", "Default") +
+                           InfoRow("Archive version", "1.0.0") + InfoRow("Total files in archive", "2") +
+                           InfoRow("Data size (normal)", "0 [B]") + InfoRow("Data size (compressed)", "0 [B]") +
+                           InfoRow("Compression ratio", "0 %") + InfoRow("Archive type", "Default archive") +
+                           InfoRow("Password protection", "No") + InfoRow("Compression method", "Default") +
                            InfoRow("Paths format", "Relative paths stored") + border);
   EXPECT_EQ(run.exitCode, 0);
 
@@ -471,8 +466,7 @@ TEST_P(CommandsE2E, InformationTable) {
        {InfoRow("Total files in archive", "4"), InfoRow("Data size (normal)", std::to_string(normal) + " [B]"),
         InfoRow("Data size (compressed)", std::to_string(compressed) + " [B]"),
         InfoRow("Compression ratio", std::to_string(compressed * 100 / normal) + " %"),
-        InfoRow("Archive type", "SFX archive (Win32 GUI subsystem)"),
-        InfoRow("Paths format", "Absolute paths stored")})
+        InfoRow("Archive type", "SFX archive (Win32 GUI subsystem)"), InfoRow("Paths format", "Absolute paths stored")})
     EXPECT_NE(body.find(row), std::string::npos) << row << body;
 }
 
@@ -505,8 +499,9 @@ TEST_P(CommandsE2E, EraseFileAnswers) {
     SCOPED_TRACE(c.input);
     testsupport::WriteProgramFile(victim, "bye");
     ProgramRun run = Run({victim, "/e", "/ini-"}, c.input);
-    EXPECT_EQ(Body(run), "\nDelete folder(s)/file(s) \"" + victim + "\":\n\nWARNING: Are you sure want to delete file \"" +
-                             victim + "\" ? [Yes/No/Quit] " + c.expectedAnswer);
+    EXPECT_EQ(Body(run), "\nDelete folder(s)/file(s) \"" + victim +
+                             "\":\n\nWARNING: Are you sure want to delete file \"" + victim + "\" ? [Yes/No/Quit] " +
+                             c.expectedAnswer);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(fs::exists(victim), !c.deleted);
   }
@@ -516,8 +511,9 @@ TEST_P(CommandsE2E, EraseFileAnswers) {
 TEST_P(CommandsE2E, EraseFolderAnsweredYes) {
   MakeTree(StandardTree());
   ProgramRun run = Run({P("src"), "/e", "/ini-"}, "yes\n");
-  EXPECT_EQ(Body(run), "\nDelete folder(s)/file(s) \"" + P("src") + "\":\n\nWARNING: Are you sure want to delete folder \"" +
-                           P("src") + "\" ? [Yes/No/Quit] (Yes)\nINFORMATION: Folder was deleted.\n");
+  EXPECT_EQ(Body(run), "\nDelete folder(s)/file(s) \"" + P("src") +
+                           "\":\n\nWARNING: Are you sure want to delete folder \"" + P("src") +
+                           "\" ? [Yes/No/Quit] (Yes)\nINFORMATION: Folder was deleted.\n");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_FALSE(fs::exists(P("src")));
   EXPECT_EQ(testsupport::ReadProgramFile(P("home/.local/share/Trash/files/src/sub/b.txt")), "bravo");
@@ -530,8 +526,9 @@ TEST_P(CommandsE2E, EraseListWithMissingItem) {
   testsupport::WriteProgramFile(P("dir/inner/b.txt"), "b");
   const std::string list = "a.txt;missing;dir";
   ProgramRun run = Run({list, "/e", "/ini-"}, "Y\n");
-  EXPECT_EQ(Body(run), "\nDelete folder(s)/file(s) \"" + list + "\":\n\nWARNING: Are you sure want to delete folder(s)/file(s) \"" +
-                           list + "\" ? [Yes/No/Quit] (Yes)\nDeleting file \"a.txt\" - Deleted.\n"
+  EXPECT_EQ(Body(run), "\nDelete folder(s)/file(s) \"" + list +
+                           "\":\n\nWARNING: Are you sure want to delete folder(s)/file(s) \"" + list +
+                           "\" ? [Yes/No/Quit] (Yes)\nDeleting file \"a.txt\" - Deleted.\n"
                            "Object not found \"missing\".Deleting folder \"dir\" - Deleted.\n");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_FALSE(fs::exists(P("a.txt")));

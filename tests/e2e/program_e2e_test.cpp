@@ -22,8 +22,7 @@ class ProgramE2eTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     struct stat info;
-    if (stat(testsupport::BuiltProgram(GetParam()).c_str(), &info) != 0)
-      GTEST_SKIP() << GetParam() << " is not built";
+    if (stat(testsupport::BuiltProgram(GetParam()).c_str(), &info) != 0) GTEST_SKIP() << GetParam() << " is not built";
   }
 };
 
@@ -34,7 +33,8 @@ TEST_P(ProgramE2eTest, NoArgumentsPrintsTheClosingInformationAndExits2) {
 }
 
 TEST_P(ProgramE2eTest, HelpIsPlainTextAndExits0) {
-  const testsupport::ProgramRun run = testsupport::RunProgram(testsupport::BuiltProgram(GetParam()), {"/ini-", "/?"}, {});
+  const testsupport::ProgramRun run =
+      testsupport::RunProgram(testsupport::BuiltProgram(GetParam()), {"/ini-", "/?"}, {});
   EXPECT_EQ(run.exitCode, 0);
   // No colour codes, no markers, no carriage returns in redirected output.
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos);

@@ -134,8 +134,7 @@ TEST_P(SafetyE2E, FilesThatCannotBeReplacedAreKeptWithoutRootRights) {
       << create.output;
   ProgramRun extract = RunWithoutRootRights({P("good.vyk"), P("locked/out"), "/x"});
   EXPECT_EQ(extract.exitCode, 1) << extract.output;
-  EXPECT_NE(extract.output.find("ERROR(42): Unable to create destination file."), std::string::npos)
-      << extract.output;
+  EXPECT_NE(extract.output.find("ERROR(42): Unable to create destination file."), std::string::npos) << extract.output;
   ProgramRun convert = RunWithoutRootRights({P("good.vyk"), P("locked/old.exe"), "/d2sfx", "/at=1"});
   EXPECT_EQ(convert.exitCode, 1) << convert.output;
 

@@ -21,8 +21,10 @@ using testsupport::RunCommand;
 std::string Quoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }
@@ -97,8 +99,8 @@ TEST(WizardE2eTest, CreateOnATerminalThenExtractUnchanged) {
   drive.MakeDir("src/empty");
 
   TmuxPane pane;
-  ASSERT_TRUE(pane.Start("env ZORBEX_DRIVES=C=" + drive.host() + " " + program +
-                         " /w /ini-; echo \"EXIT=$?\"; sleep 30"));
+  ASSERT_TRUE(
+      pane.Start("env ZORBEX_DRIVES=C=" + drive.host() + " " + program + " /w /ini-; echo \"EXIT=$?\"; sleep 30"));
   ASSERT_TRUE(pane.WaitFor("Your choice [Create/Unpack/Quit] >>>")) << pane.Capture();
 
   // The main menu: the frame's lines are line characters, one cell each.

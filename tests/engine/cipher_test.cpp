@@ -86,8 +86,8 @@ TEST(Cipher, KeyLengthIsCountedInUtf16CodeUnits) {
     std::string password;
     int error;  // 0: accepted
   };
-  const std::string umlaut = "\xC3\xA4";            // one code unit, two bytes
-  const std::string emoji = "\xF0\x9F\x98\x80";     // two code units, four bytes
+  const std::string umlaut = "\xC3\xA4";         // one code unit, two bytes
+  const std::string emoji = "\xF0\x9F\x98\x80";  // two code units, four bytes
   const Case cases[] = {
       {std::string(7, 'p'), 100},
       {std::string(8, 'p'), 0},

@@ -114,8 +114,7 @@ TEST_F(ConversionTest, SameFileIsRefusedBeforeAnythingIsDeleted) {
     SCOPED_TRACE(destination);
     EXPECT_EQ(engine::ConvertDefaultArchiveToSFXArchive("C:\\sub\\src.exe", destination, modules, 0),
               engine::kConvertSameFile);
-    EXPECT_EQ(engine::ConvertSFXArchiveToDefaultArchive("C:\\sub\\src.exe", destination),
-              engine::kConvertSameFile);
+    EXPECT_EQ(engine::ConvertSFXArchiveToDefaultArchive("C:\\sub\\src.exe", destination), engine::kConvertSameFile);
     EXPECT_TRUE(drive.ReadFile("sub/src.exe") == sfx);
   }
 }

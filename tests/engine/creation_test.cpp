@@ -118,7 +118,8 @@ TEST_F(WriterCreation, DefaultArchiveIsValidAndComplete) {
     EXPECT_EQ(a.header.pathsFormat, absolute ? 1 : 0);
     EXPECT_EQ(a.header.cipherType, 0);
     EXPECT_NE(a.header.creationTime, 0.0);
-    EXPECT_EQ(Bytes(a.header.raw.begin(), a.header.raw.end()), Bytes(engine::LoadedArchive.header, engine::LoadedArchive.header + 201));
+    EXPECT_EQ(Bytes(a.header.raw.begin(), a.header.raw.end()),
+              Bytes(engine::LoadedArchive.header, engine::LoadedArchive.header + 201));
 
     std::vector<std::u16string> paths;
     for (const auto& d : a.directories) paths.push_back(d.path);
@@ -147,14 +148,15 @@ TEST_F(WriterCreation, DefaultArchiveIsValidAndComplete) {
     EXPECT_EQ(engine::LoadedArchive.files.size(), 3u);
     EXPECT_EQ(engine::LoadedArchive.files[0].SizeOfFileAfterCompression, a.files[0].sizeAfter);
   }
-  EXPECT_EQ(OutFolder(), (std::vector<std::string>{
-                             "a.vyk", "a.vyk_directory_structure_(not_compressed).dbg",
-                             "a.vyk_directory_structure_mod_part_(compressed).dbg",
-                             "a.vyk_files_structure_(not_compressed).dbg", "a.vyk_files_structure_mod_part_(compressed).dbg",
-                             "a.vyk_primary_backup_files_structure_(not_compressed).dbg",
-                             "a.vyk_primary_backup_files_structure_mod_part_(compressed).dbg",
-                             "a.vykprimary_backup_directory_structure_(not_compressed).dbg",
-                             "a.vykprimary_backup_directory_structure_mod_part_(compressed).dbg"}));
+  EXPECT_EQ(OutFolder(),
+            (std::vector<std::string>{"a.vyk", "a.vyk_directory_structure_(not_compressed).dbg",
+                                      "a.vyk_directory_structure_mod_part_(compressed).dbg",
+                                      "a.vyk_files_structure_(not_compressed).dbg",
+                                      "a.vyk_files_structure_mod_part_(compressed).dbg",
+                                      "a.vyk_primary_backup_files_structure_(not_compressed).dbg",
+                                      "a.vyk_primary_backup_files_structure_mod_part_(compressed).dbg",
+                                      "a.vykprimary_backup_directory_structure_(not_compressed).dbg",
+                                      "a.vykprimary_backup_directory_structure_mod_part_(compressed).dbg"}));
 }
 
 TEST_F(WriterCreation, EmptyFoldersOnly) {
@@ -287,16 +289,30 @@ TEST_F(WriterCreation, EarlyFailuresLeaveNoArchive) {
       {[](Options& o) { o.source = "C:\\Missing"; }, 4,
        "ERROR(4): Error while creating folders/files list for compression."},
       {[](Options& o) { o.source = "\"\""; }, 4, "ERROR(4): Error while creating folders/files list for compression."},
-      {[](Options& o) { o.type = 1; o.runList = {"C:\\Data\\nope.exe"}; }, 5,
-       "ERROR(5): Unable to set \"EXECUTABLE\" flag for one or more file(s)."},
-      {[](Options& o) { o.type = 1; o.runList = {"b.txt"}; }, 5,
-       "ERROR(5): Unable to set \"EXECUTABLE\" flag for one or more file(s)."},
+      {[](Options& o) {
+         o.type = 1;
+         o.runList = {"C:\\Data\\nope.exe"};
+       },
+       5, "ERROR(5): Unable to set \"EXECUTABLE\" flag for one or more file(s)."},
+      {[](Options& o) {
+         o.type = 1;
+         o.runList = {"b.txt"};
+       },
+       5, "ERROR(5): Unable to set \"EXECUTABLE\" flag for one or more file(s)."},
       // The same folder twice: one entry matches twice.
-      {[](Options& o) { o.type = 1; o.source = "C:\\Data;C:\\Data"; o.runList = {"C:\\Data\\b.txt"}; }, 5,
-       "ERROR(5): Unable to set \"EXECUTABLE\" flag for one or more file(s)."},
+      {[](Options& o) {
+         o.type = 1;
+         o.source = "C:\\Data;C:\\Data";
+         o.runList = {"C:\\Data\\b.txt"};
+       },
+       5, "ERROR(5): Unable to set \"EXECUTABLE\" flag for one or more file(s)."},
       // No module serves a type above 4; an existing file is not even deleted.
-      {[](Options& o) { o.type = 5; o.destination = "C:\\out\\old.vyk"; o.overwrite = true; }, 8,
-       "ERROR(8): Requested SFX module not found within SFX modules collection."},
+      {[](Options& o) {
+         o.type = 5;
+         o.destination = "C:\\out\\old.vyk";
+         o.overwrite = true;
+       },
+       8, "ERROR(8): Requested SFX module not found within SFX modules collection."},
   };
   for (const auto& c : cases) {
     Options o;
@@ -394,9 +410,7 @@ TEST_F(WriterCreation, FailuresAfterTheArchiveIsCreated) {
   EXPECT_EQ(Create(o).message, "ERROR(12): Unable to open file. (\"C:\\Data\\empty.txt\")");
 
   // A file that changes its length between enumeration and compression.
-  reporter.onBeginFile = [&](const std::string& path) {
-    std::ofstream(drive.Host(path), std::ios::app) << "more";
-  };
+  reporter.onBeginFile = [&](const std::string& path) { std::ofstream(drive.Host(path), std::ios::app) << "more"; };
   r = Create(o);
   EXPECT_EQ(r.code, 13);
   EXPECT_EQ(r.message, "ERROR(13): File seems to be in use by other program.");

@@ -167,8 +167,8 @@ TEST_F(WriterEnumeration, SingleFileAndQuotedListAndSeparators) {
     std::string source;
     uint8_t result;
   } failures[] = {
-      {"\"C:\\A;C:\\B", 1}, {"", 1}, {";C:\\A", 2}, {"C:\\", 2}, {"C:\\A;;C:\\B", 2},
-      {"\"\"", 3},  // names nothing at all
+      {"\"C:\\A;C:\\B", 1}, {"", 1},     {";C:\\A", 2}, {"C:\\", 2},
+      {"C:\\A;;C:\\B", 2},  {"\"\"", 3},  // names nothing at all
       {"C:\\Missing", 3},
   };
   for (const auto& f : failures) EXPECT_EQ(engine::EnumerateSources(f.source), f.result) << f.source;

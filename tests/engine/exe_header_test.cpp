@@ -146,7 +146,12 @@ TEST_F(ExeHeaderTest, DamagedHeaders) {
     uint8_t result;
   } cases[] = {
       {"unchanged", [](std::string&) {}, 0},
-      {"ZM accepted", [](std::string& b) { b[0] = 'Z'; b[1] = 'M'; }, 0},
+      {"ZM accepted",
+       [](std::string& b) {
+         b[0] = 'Z';
+         b[1] = 'M';
+       },
+       0},
       {"shorter than the DOS header", [](std::string& b) { b.resize(63); }, 1},
       {"no MZ", [](std::string& b) { b[0] = 'P'; }, 2},
       {"PE header pointer past the end", [&](std::string& b) { WriteU32(b, 60, uint32_t(b.size()) - 100); }, 5},
@@ -155,12 +160,15 @@ TEST_F(ExeHeaderTest, DamagedHeaders) {
       {"no sections", [&](std::string& b) { WriteU16(b, pe + 6, 0); }, 8},
       {"section table past the end", [&](std::string& b) { WriteU16(b, pe + 6, 0xFFFF); }, 9},
       {"optional header size past the end", [&](std::string& b) { WriteU16(b, pe + 20, 0xFFFF); }, 9},
-      {"section reaches past the end",
-       [&](std::string& b) { WriteU32(b, lastSection + 16, uint32_t(b.size())); }, 12},
+      {"section reaches past the end", [&](std::string& b) { WriteU32(b, lastSection + 16, uint32_t(b.size())); }, 12},
       // 0xFFFFFF00 + 0x300 is 0x200 in unsigned 32-bit arithmetic: the first
       // section then ends before the others, which still give the stub end.
       {"section end wraps around",
-       [&](std::string& b) { WriteU32(b, table + 20, 0xFFFFFF00u); WriteU32(b, table + 16, 0x300); }, 0},
+       [&](std::string& b) {
+         WriteU32(b, table + 20, 0xFFFFFF00u);
+         WriteU32(b, table + 16, 0x300);
+       },
+       0},
       {"mark moved by one byte", [&](std::string& b) { b.insert(b.size() - 80, 1, ' '); }, 15},
   };
   for (const Case& c : cases) {

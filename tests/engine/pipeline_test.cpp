@@ -78,16 +78,16 @@ class PipelineTest : public ::testing::Test {
   Result Create(const std::string& source, const std::string& archive, uint8_t type = 0,
                 const std::string& password = "") {
     engine::EngineReporter quiet;
-    const engine::CreateResult r = engine::CreateArchive(source, archive, true, false, type, !password.empty(),
-                                                         password, 1, 0, {}, quiet);
+    const engine::CreateResult r =
+        engine::CreateArchive(source, archive, true, false, type, !password.empty(), password, 1, 0, {}, quiet);
     return {r.code, r.message};
   }
   Result Extract(const std::string& archive, const std::string& destination, const std::string& password = "") {
     engine::EngineReporter quiet;
     engine::ArchiveLocation location;
     Result r;
-    r.code = engine::ExtractArchive(engine::erExtract, archive, destination, true, true, password, location,
-                                    r.message, quiet);
+    r.code = engine::ExtractArchive(engine::erExtract, archive, destination, true, true, password, location, r.message,
+                                    quiet);
     return r;
   }
   // The archive without what differs between any two runs: the creation
@@ -141,14 +141,16 @@ TEST_F(PipelineTest, ArchivesAreTheSameBytesForEveryWorkerCountAndEveryCodecRead
       engine::ArchiveLocation location;
       std::string message;
       engine::EngineReporter quiet;
-      ASSERT_EQ(engine::ExtractArchive(engine::erTestStructures, archive, engine::kPlaceholderDestination, true,
-                                       true, "", location, message, quiet),
+      ASSERT_EQ(engine::ExtractArchive(engine::erTestStructures, archive, engine::kPlaceholderDestination, true, true,
+                                       "", location, message, quiet),
                 0)
           << message;
       start = location.archiveStart < 0 ? 0 : size_t(location.archiveStart);
       const Bytes bytes = Stable(archive, start);
-      if (workers == 1) reference = bytes;
-      else EXPECT_TRUE(bytes == reference) << "archive differs from the single-threaded one";
+      if (workers == 1)
+        reference = bytes;
+      else
+        EXPECT_TRUE(bytes == reference) << "archive differs from the single-threaded one";
     }
     // The independent parser accepts it, and both codecs extract it.
     testsupport::ParsedArchive parsed = testsupport::ParseArchiveFile(drive.Host("C:\\w4.vyk"), start, c.password);

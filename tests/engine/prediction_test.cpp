@@ -90,7 +90,8 @@ TEST_F(Prediction, ExtensionsAndTheirFactors) {
     count = 0;
     File(c.name, 100);
     std::string drivePath = std::string("C:\\") + c.name;
-    for (char& ch : drivePath) if (ch == '/') ch = '\\';
+    for (char& ch : drivePath)
+      if (ch == '/') ch = '\\';
     // Named directly and found in its folder.
     for (const std::string& path : {drivePath, drivePath.substr(0, drivePath.rfind('\\'))}) {
       list.clear();

@@ -31,8 +31,7 @@ namespace {
 constexpr char kPassword[] = "correct horse";
 constexpr char kExtracted[] = "INFORMATION: Archive file extracted.";
 constexpr char kStructuresOnly[] = "INFORMATION(0): Success. (Test structures request only).";
-constexpr char kUnhandled[] =
-    "ERROR(99): Unhandled error occured. Please contact the author of the program.";
+constexpr char kUnhandled[] = "ERROR(99): Unhandled error occured. Please contact the author of the program.";
 constexpr uint32_t kBlock = 33554432;
 
 struct RecordingReporter : engine::EngineReporter {
@@ -108,22 +107,21 @@ class ReaderTest : public ::testing::Test {
     ASSERT_EQ(engine::LoadSFXModules("C:\\ZRBXSFXM.DAT", engine::SFXModuleCollection), 0);
   }
 
-  std::string Create(const std::string& name, bool absolute = false, uint8_t type = 0,
-                     const std::string& password = "", const std::string& source = "C:\\src") {
+  std::string Create(const std::string& name, bool absolute = false, uint8_t type = 0, const std::string& password = "",
+                     const std::string& source = "C:\\src") {
     if (type != 0 && !modulesLoaded_) LoadModules();
     engine::EngineReporter quiet;
-    const engine::CreateResult r = engine::CreateArchive(source, "C:\\" + name, true, absolute, type,
-                                                         !password.empty(), password, 1, 0, {}, quiet);
+    const engine::CreateResult r = engine::CreateArchive(source, "C:\\" + name, true, absolute, type, !password.empty(),
+                                                         password, 1, 0, {}, quiet);
     EXPECT_EQ(r.code, 0) << r.message;
     return "C:\\" + name;
   }
 
-  Outcome Run(engine::TExtractRequest request, const std::string& archive,
-              const std::string& destination = "C:\\out", bool overwrite = true, bool createFolders = true,
-              const std::string& password = "") {
+  Outcome Run(engine::TExtractRequest request, const std::string& archive, const std::string& destination = "C:\\out",
+              bool overwrite = true, bool createFolders = true, const std::string& password = "") {
     Outcome o;
-    o.code = engine::ExtractArchive(request, archive, destination, overwrite, createFolders, password,
-                                    o.location, o.message, reporter);
+    o.code = engine::ExtractArchive(request, archive, destination, overwrite, createFolders, password, o.location,
+                                    o.message, reporter);
     return o;
   }
 
@@ -168,8 +166,8 @@ TEST_F(ReaderTest, RoundTripsRestoreTheTreeAndReportEveryFile) {
     ASSERT_EQ(o.code, 0) << o.message;
     EXPECT_EQ(o.message, kExtracted);
     const std::string prefix = c.filePrefix;
-    EXPECT_EQ(reporter.paths, (std::vector<std::string>{prefix + "a.txt", prefix + "b.bin",
-                                                        prefix + "sub\\c.txt", prefix + "sub\\empty.txt"}));
+    EXPECT_EQ(reporter.paths, (std::vector<std::string>{prefix + "a.txt", prefix + "b.bin", prefix + "sub\\c.txt",
+                                                        prefix + "sub\\empty.txt"}));
     EXPECT_EQ(reporter.indexes, (std::vector<uint64_t>{0, 1, 2, 3}));
     EXPECT_EQ(reporter.count, 4u);
     EXPECT_EQ(reporter.segments, 3);  // the empty file has none
@@ -306,42 +304,51 @@ TEST_F(ReaderTest, DamagedArchivesGiveTheirNumberedMessage) {
   const std::string notArchive = "ERROR(7): File is not *.VYK or *.VYK SFX file.";
 
   const DamageCase cases[] = {
-      {"recomposed unchanged", false, [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage&) {}); },
-       0, kStructuresOnly},
+      {"recomposed unchanged", false, [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage&) {}); }, 0,
+       kStructuresOnly},
       {"empty file", false, [](Bytes& b, size_t) { b.clear(); }, 4, "ERROR(4): File is not supported."},
       {"4-byte signature", false, [](Bytes& b, size_t) { b.resize(4); }, 4, "ERROR(4): File is not supported."},
-      {"5 bytes VYK!x", false, [](Bytes& b, size_t) { b = {'V', 'Y', 'K', '!', 'x'}; },
+      {"5 bytes VYK!x", false,
+       [](Bytes& b, size_t) {
+         b = {'V', 'Y', 'K', '!', 'x'};
+       },
        11, "ERROR(11): Error reading header information."},
       {"text file", false, [](Bytes& b, size_t) { b.assign(300, 'x'); }, 7, notArchive},
       {"plain executable", true, [](Bytes& b, size_t s) { b.resize(s - 12); }, 7, notArchive},
       {"stub without end mark", true, [](Bytes& b, size_t s) { b[s - 1] = '?'; }, 7, notArchive},
       {"appended byte", false, [](Bytes& b, size_t) { b.push_back(0); }, 14, corruptedDefault},
-      {"appended byte SFX", true, [](Bytes& b, size_t) { b.push_back(0); },
-       13, "ERROR(13): File is corrupted (*.VYK SFX)."},
+      {"appended byte SFX", true, [](Bytes& b, size_t) { b.push_back(0); }, 13,
+       "ERROR(13): File is corrupted (*.VYK SFX)."},
       {"cut by one byte", false, [](Bytes& b, size_t) { b.pop_back(); }, 14, corruptedDefault},
       {"header byte", false, [](Bytes& b, size_t s) { b[s + 6] ^= 1; }, 15, "ERROR(15): Data checksum mismatch."},
       {"header byte SFX", true, [](Bytes& b, size_t s) { b[s + 30] ^= 1; }, 15, "ERROR(15): Data checksum mismatch."},
       {"directory offset past the end", false,
-       [&](Bytes& b, size_t s) { PatchHeader64(b, s, kDirectoryLocator, size(b, s)); },
-       17, "ERROR(17): File is corrupted (*.VYK)."},
+       [&](Bytes& b, size_t s) { PatchHeader64(b, s, kDirectoryLocator, size(b, s)); }, 17,
+       "ERROR(17): File is corrupted (*.VYK)."},
       {"directory offset past the end SFX", true,
-       [&](Bytes& b, size_t s) { PatchHeader64(b, s, kDirectoryLocator, size(b, s)); },
-       16, "ERROR(16): File is corrupted (*.VYK SFX)."},
+       [&](Bytes& b, size_t s) { PatchHeader64(b, s, kDirectoryLocator, size(b, s)); }, 16,
+       "ERROR(16): File is corrupted (*.VYK SFX)."},
       {"directory block count wraps the bounds sum", false,
-       [](Bytes& b, size_t s) { PatchHeader64(b, s, kDirectoryLocator + kLocBlockCount, uint64_t(1) << 62); },
-       17, "ERROR(17): File is corrupted (*.VYK)."},
+       [](Bytes& b, size_t s) { PatchHeader64(b, s, kDirectoryLocator + kLocBlockCount, uint64_t(1) << 62); }, 17,
+       "ERROR(17): File is corrupted (*.VYK)."},
       {"directory block count 0", false,
-       [](Bytes& b, size_t s) { PatchHeader64(b, s, kDirectoryLocator + kLocBlockCount, 0); },
-       20, "ERROR(20): Directory structure descriptor does not exist."},
-      {"directory descriptor", false, [&](Bytes& b, size_t s) { b[dir(b, s) + 8] ^= 1; },
-       23, "ERROR(23): Data hash mismatch (directory structure partial record)."},
+       [](Bytes& b, size_t s) { PatchHeader64(b, s, kDirectoryLocator + kLocBlockCount, 0); }, 20,
+       "ERROR(20): Directory structure descriptor does not exist."},
+      {"directory descriptor", false, [&](Bytes& b, size_t s) { b[dir(b, s) + 8] ^= 1; }, 23,
+       "ERROR(23): Data hash mismatch (directory structure partial record)."},
       {"directory stored length beyond the file", false,
-       [&](Bytes& b, size_t s) { SetLE32(b, dir(b, s) + 4, 0x7FFFFFF0); FixDescriptorDigest(b, dir(b, s)); },
+       [&](Bytes& b, size_t s) {
+         SetLE32(b, dir(b, s) + 4, 0x7FFFFFF0);
+         FixDescriptorDigest(b, dir(b, s));
+       },
        25, "ERROR(25): Error reading data from file."},
-      {"directory stored byte", false, [&](Bytes& b, size_t s) { b[dir(b, s) + 25] ^= 1; },
-       26, "ERROR(26): Data hash mismatch (packed content)."},
+      {"directory stored byte", false, [&](Bytes& b, size_t s) { b[dir(b, s) + 25] ^= 1; }, 26,
+       "ERROR(26): Data hash mismatch (packed content)."},
       {"directory block longer than 32 MiB", false,
-       [&](Bytes& b, size_t s) { SetLE32(b, dir(b, s), kBlock + 1); FixDescriptorDigest(b, dir(b, s)); },
+       [&](Bytes& b, size_t s) {
+         SetLE32(b, dir(b, s), kBlock + 1);
+         FixDescriptorDigest(b, dir(b, s));
+       },
        27, "ERROR(27): Unable to extract data."},
       {"directory length more than its blocks can hold", false,
        [](Bytes& b, size_t s) {
@@ -353,26 +360,32 @@ TEST_F(ReaderTest, DamagedArchivesGiveTheirNumberedMessage) {
        [](Bytes& b, size_t s) { PatchHeader64(b, s, kDirectoryLocator + kLocSizeNotCompressed, uint64_t(1) << 63); },
        27, "ERROR(27): Unable to extract data."},
       {"directory inflated checksum", false,
-       [&](Bytes& b, size_t s) { SetLE32(b, dir(b, s) + 8, GetLE32(b, dir(b, s) + 8) + 1); FixDescriptorDigest(b, dir(b, s)); },
+       [&](Bytes& b, size_t s) {
+         SetLE32(b, dir(b, s) + 8, GetLE32(b, dir(b, s) + 8) + 1);
+         FixDescriptorDigest(b, dir(b, s));
+       },
        28, "ERROR(28): Data hash mismatch (normal content)."},
-      {"file offset past the end", false,
-       [&](Bytes& b, size_t s) { PatchHeader64(b, s, kFileLocator, size(b, s)); },
+      {"file offset past the end", false, [&](Bytes& b, size_t s) { PatchHeader64(b, s, kFileLocator, size(b, s)); },
        32, "ERROR(32): File is corrupted (*.VYK)."},
-      {"file offset past the end SFX", true,
-       [&](Bytes& b, size_t s) { PatchHeader64(b, s, kFileLocator, size(b, s)); },
+      {"file offset past the end SFX", true, [&](Bytes& b, size_t s) { PatchHeader64(b, s, kFileLocator, size(b, s)); },
        30, "ERROR(30): File is corrupted (*.VYK SFX)."},
-      {"file block count 0", false,
-       [](Bytes& b, size_t s) { PatchHeader64(b, s, kFileLocator + kLocBlockCount, 0); },
+      {"file block count 0", false, [](Bytes& b, size_t s) { PatchHeader64(b, s, kFileLocator + kLocBlockCount, 0); },
        34, "ERROR(34): Files structure descriptor does not exist."},
-      {"file descriptor", false, [&](Bytes& b, size_t s) { b[files(b, s) + 3] ^= 1; },
-       37, "ERROR(37): Data hash mismatch (file structure partial record)."},
+      {"file descriptor", false, [&](Bytes& b, size_t s) { b[files(b, s) + 3] ^= 1; }, 37,
+       "ERROR(37): Data hash mismatch (file structure partial record)."},
       {"file stored length beyond the file", true,
-       [&](Bytes& b, size_t s) { SetLE32(b, files(b, s) + 4, 0x7FFFFFF0); FixDescriptorDigest(b, files(b, s)); },
+       [&](Bytes& b, size_t s) {
+         SetLE32(b, files(b, s) + 4, 0x7FFFFFF0);
+         FixDescriptorDigest(b, files(b, s));
+       },
        39, "ERROR(39): Error reading data from file."},
-      {"file stored byte", false, [&](Bytes& b, size_t s) { b[files(b, s) + 30] ^= 1; },
-       40, "ERROR(40): Data hash mismatch (packed content)."},
+      {"file stored byte", false, [&](Bytes& b, size_t s) { b[files(b, s) + 30] ^= 1; }, 40,
+       "ERROR(40): Data hash mismatch (packed content)."},
       {"file block longer than 32 MiB", false,
-       [&](Bytes& b, size_t s) { SetLE32(b, files(b, s), kBlock + 1); FixDescriptorDigest(b, files(b, s)); },
+       [&](Bytes& b, size_t s) {
+         SetLE32(b, files(b, s), kBlock + 1);
+         FixDescriptorDigest(b, files(b, s));
+       },
        41, "ERROR(41): Unable to extract data (files structure)."},
       {"file length beyond what its stored bytes can inflate to", false,
        [](Bytes& b, size_t s) {
@@ -382,16 +395,24 @@ TEST_F(ReaderTest, DamagedArchivesGiveTheirNumberedMessage) {
        },
        41, "ERROR(41): Unable to extract data (files structure)."},
       {"file inflated checksum", true,
-       [&](Bytes& b, size_t s) { SetLE32(b, files(b, s) + 8, GetLE32(b, files(b, s) + 8) ^ 1); FixDescriptorDigest(b, files(b, s)); },
+       [&](Bytes& b, size_t s) {
+         SetLE32(b, files(b, s) + 8, GetLE32(b, files(b, s) + 8) ^ 1);
+         FixDescriptorDigest(b, files(b, s));
+       },
        42, "ERROR(42): Data hash mismatch (normal content)."},
       {"directory element count huge", false,
-       [](Bytes& b, size_t s) { PatchHeader64(b, s, kDirectoryLocator + kLocElementCount, uint64_t(1) << 60); },
-       55, "ERROR(55): Directory structure records are damaged."},
+       [](Bytes& b, size_t s) { PatchHeader64(b, s, kDirectoryLocator + kLocElementCount, uint64_t(1) << 60); }, 55,
+       "ERROR(55): Directory structure records are damaged."},
       {"directory records left over", false,
-       [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage& i) { i.folderCount -= 1; }); },
-       55, "ERROR(55): Directory structure records are damaged."},
+       [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage& i) { i.folderCount -= 1; }); }, 55,
+       "ERROR(55): Directory structure records are damaged."},
       {"directory record cut short", false,
-       [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage& i) { i.folderCount += 1; i.folderExtra = {3, 0}; }); },
+       [](Bytes& b, size_t s) {
+         EditRecords(b, s, [](ArchiveImage& i) {
+           i.folderCount += 1;
+           i.folderExtra = {3, 0};
+         });
+       },
        55, "ERROR(55): Directory structure records are damaged."},
       {"directory length disagrees with its locator", false,
        [&](Bytes& b, size_t s) {
@@ -399,23 +420,25 @@ TEST_F(ReaderTest, DamagedArchivesGiveTheirNumberedMessage) {
        },
        55, "ERROR(55): Directory structure records are damaged."},
       {"file element count one too many", false,
-       [](Bytes& b, size_t s) { PatchHeader64(b, s, kFileLocator + kLocElementCount, 5); },
-       56, "ERROR(56): Files structure records are damaged."},
+       [](Bytes& b, size_t s) { PatchHeader64(b, s, kFileLocator + kLocElementCount, 5); }, 56,
+       "ERROR(56): Files structure records are damaged."},
       {"file element count huge", true,
-       [](Bytes& b, size_t s) { PatchHeader64(b, s, kFileLocator + kLocElementCount, ~uint64_t(0)); },
-       56, "ERROR(56): Files structure records are damaged."},
+       [](Bytes& b, size_t s) { PatchHeader64(b, s, kFileLocator + kLocElementCount, ~uint64_t(0)); }, 56,
+       "ERROR(56): Files structure records are damaged."},
       {"file bytes left over", false,
-       [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage& i) { i.fileExtra = {0}; }); },
-       56, "ERROR(56): Files structure records are damaged."},
+       [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage& i) { i.fileExtra = {0}; }); }, 56,
+       "ERROR(56): Files structure records are damaged."},
       {"DirectoryIndex names no folder", false,
-       [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage& i) { i.files[2].directoryIndex = i.folders.size(); }); },
+       [](Bytes& b, size_t s) {
+         EditRecords(b, s, [](ArchiveImage& i) { i.files[2].directoryIndex = i.folders.size(); });
+       },
        56, "ERROR(56): Files structure records are damaged."},
       {"segment lengths disagree with the file length", false,
-       [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage& i) { i.files[0].sizeBefore += 1; }); },
-       56, "ERROR(56): Files structure records are damaged."},
+       [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage& i) { i.files[0].sizeBefore += 1; }); }, 56,
+       "ERROR(56): Files structure records are damaged."},
       {"stored lengths disagree with the stored size", true,
-       [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage& i) { i.files[1].sizeAfter -= 1; }); },
-       56, "ERROR(56): Files structure records are damaged."},
+       [](Bytes& b, size_t s) { EditRecords(b, s, [](ArchiveImage& i) { i.files[1].sizeAfter -= 1; }); }, 56,
+       "ERROR(56): Files structure records are damaged."},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -578,9 +601,9 @@ TEST_F(ReaderTest, WrongOrMissingPasswords) {
   EXPECT_FALSE(drive.Exists("out/src/b.bin"));
 
   o = Outcome();
-  EXPECT_THROW(engine::ExtractArchive(engine::erExtract, archive, "C:\\out", true, true, "", o.location,
-                                      o.message, reporter),
-               engine::ECipher);
+  EXPECT_THROW(
+      engine::ExtractArchive(engine::erExtract, archive, "C:\\out", true, true, "", o.location, o.message, reporter),
+      engine::ECipher);
   EXPECT_EQ(o.message, kUnhandled);
   // The archive and the destination file were closed: both can be replaced.
   EXPECT_EQ(Run(engine::erExtract, archive, "C:\\out", true, true, kPassword).code, 0);
@@ -601,8 +624,8 @@ TEST_F(ReaderTest, PathsLeavingTheDestinationAreRefusedBeforeAnythingIsWritten) 
     const char* lands;  // for safe cases, a file that must exist below out/
   };
   const Case cases[] = {
-      {"parent folder", false, [](ArchiveImage& i) { i.folders[0].path = u"\\..\\evil\\"; },
-       "C:\\out\\..\\evil\\", nullptr},
+      {"parent folder", false, [](ArchiveImage& i) { i.folders[0].path = u"\\..\\evil\\"; }, "C:\\out\\..\\evil\\",
+       nullptr},
       {"parent deeper down", false, [](ArchiveImage& i) { i.folders[2].path = u"\\src\\..\\..\\..\\x\\"; },
        "C:\\out\\src\\..\\..\\..\\x\\", nullptr},
       {"parent behind slashes", false, [](ArchiveImage& i) { i.folders[2].path = u"\\src/../../x\\"; },
@@ -616,11 +639,11 @@ TEST_F(ReaderTest, PathsLeavingTheDestinationAreRefusedBeforeAnythingIsWritten) 
       {"absolute parent", true, [](ArchiveImage& i) { i.folders[1].path = u"C:\\src\\..\\..\\x\\"; },
        "C:\\outC:\\src\\..\\..\\x\\", nullptr},
       {"file name ..", false, [](ArchiveImage& i) { i.files[0].name = u".."; }, "C:\\out\\src\\..", nullptr},
-      {"file name with backslash", false, [](ArchiveImage& i) { i.files[1].name = u"..\\x"; },
-       "C:\\out\\src\\..\\x", nullptr},
+      {"file name with backslash", false, [](ArchiveImage& i) { i.files[1].name = u"..\\x"; }, "C:\\out\\src\\..\\x",
+       nullptr},
       {"file name with slash", false, [](ArchiveImage& i) { i.files[1].name = u"a/b"; }, "C:\\out\\src\\a/b", nullptr},
-      {"file name with colon", false, [](ArchiveImage& i) { i.files[3].name = u"x:y"; },
-       "C:\\out\\src\\sub\\x:y", nullptr},
+      {"file name with colon", false, [](ArchiveImage& i) { i.files[3].name = u"x:y"; }, "C:\\out\\src\\sub\\x:y",
+       nullptr},
       {"file name .", false, [](ArchiveImage& i) { i.files[3].name = u"."; }, "C:\\out\\src\\sub\\.", nullptr},
       // Harmless forms extract below the destination.
       {"dot element", false, [](ArchiveImage& i) { i.folders[0].path = u"\\.\\src\\"; }, "", "src/a.txt"},

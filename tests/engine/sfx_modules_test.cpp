@@ -19,8 +19,8 @@ namespace {
 using testsupport::PackSFXLibrary;
 using testsupport::StubImage;
 
-constexpr size_t kDescriptor = 1083;        // first descriptor
-constexpr size_t kFirstData = 1083 + 29;    // a one-module library's data
+constexpr size_t kDescriptor = 1083;      // first descriptor
+constexpr size_t kFirstData = 1083 + 29;  // a one-module library's data
 
 uint32_t ReadU32(const std::string& bytes, size_t at) {
   return engine::GetU32(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
@@ -52,8 +52,7 @@ TEST_F(SFXModulesTest, LoadsEveryField) {
     const auto& m = collection[i];
     EXPECT_EQ(m.ZorbexSFXModuleType, i == 0 ? 1 : 4);
     EXPECT_EQ(m.ZorbexSFXModuleNormalDataSize, stubs[i].size());
-    EXPECT_EQ(std::string(m.ZorbexSFXModuleDataNormalState.begin(), m.ZorbexSFXModuleDataNormalState.end()),
-              stubs[i]);
+    EXPECT_EQ(std::string(m.ZorbexSFXModuleDataNormalState.begin(), m.ZorbexSFXModuleDataNormalState.end()), stubs[i]);
     const std::string stored = library.substr(dataStart, m.ZorbexSFXModuleCommpressedDataSize);
     EXPECT_EQ(std::string(m.ZorbexSFXModuleDataCompressedState.begin(), m.ZorbexSFXModuleDataCompressedState.end()),
               stored);
@@ -83,17 +82,25 @@ TEST_F(SFXModulesTest, DamagedLibraries) {
       {"data one byte short", [](std::string& b) { b.pop_back(); }, 4},
       {"compressed size past the end", [](std::string& b) { WriteU32(b, kDescriptor + 9, 0xFFFFFFFFu); }, 4},
       {"plain zlib first byte", [](std::string& b) { b[kFirstData] = 0x78; }, 5},
-      {"normal size one too large", [](std::string& b) { WriteU32(b, kDescriptor + 1, ReadU32(b, kDescriptor + 1) + 1); }, 7},
+      {"normal size one too large",
+       [](std::string& b) { WriteU32(b, kDescriptor + 1, ReadU32(b, kDescriptor + 1) + 1); }, 7},
       // The most that the stored bytes could inflate to is still tried (and
       // fails its checksum); one byte more is refused before any room is
       // reserved, as is a huge damaged size.
-      {"normal size at deflate's limit", [](std::string& b) { WriteU32(b, kDescriptor + 1, ReadU32(b, kDescriptor + 9) * 1032 + 64); }, 7},
-      {"normal size beyond deflate's limit", [](std::string& b) { WriteU32(b, kDescriptor + 1, ReadU32(b, kDescriptor + 9) * 1032 + 65); }, 5},
+      {"normal size at deflate's limit",
+       [](std::string& b) { WriteU32(b, kDescriptor + 1, ReadU32(b, kDescriptor + 9) * 1032 + 64); }, 7},
+      {"normal size beyond deflate's limit",
+       [](std::string& b) { WriteU32(b, kDescriptor + 1, ReadU32(b, kDescriptor + 9) * 1032 + 65); }, 5},
       {"normal size 0xFFFFFFF0", [](std::string& b) { WriteU32(b, kDescriptor + 1, 0xFFFFFFF0u); }, 5},
       {"normal checksum changed", [](std::string& b) { b[kDescriptor + 5] ^= 1; }, 7},
       {"compressed checksum changed", [](std::string& b) { b[kDescriptor + 13] ^= 1; }, 0},
       {"data start offset changed", [](std::string& b) { WriteU32(b, kDescriptor + 25, 7); }, 0},
-      {"header text changed", [](std::string& b) { b[0] = '#'; b[1079] = 9; }, 0},
+      {"header text changed",
+       [](std::string& b) {
+         b[0] = '#';
+         b[1079] = 9;
+       },
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

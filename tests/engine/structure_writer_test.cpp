@@ -134,17 +134,23 @@ TEST_F(WriterBlocks, CuttingAtTheBlockSizeWithDumps) {
   } cases[] = {
       {0, TStructureKind::File, {0}, {"_files_structure_mod_part_(compressed).dbg"}},
       {kBlock, TStructureKind::Directory, {kBlock}, {"_directory_structure_mod_part_(compressed).dbg"}},
-      {kBlock + 1, TStructureKind::Directory, {kBlock, 1},
+      {kBlock + 1,
+       TStructureKind::Directory,
+       {kBlock, 1},
        {"_directory_structure_full_part_0_(compressed).dbg", "_directory_structure_mod_part_(compressed).dbg"}},
-      {kBlock + 1, TStructureKind::PrimaryBackupDirectory, {kBlock, 1},
+      {kBlock + 1,
+       TStructureKind::PrimaryBackupDirectory,
+       {kBlock, 1},
        {"primary_backup_directory_structure_full_part_0_(compressed).dbg",
         "primary_backup_directory_structure_mod_part_(compressed).dbg"}},
-      {kBlock + 1, TStructureKind::PrimaryBackupFile, {kBlock, 1},  // no FULL-part dumps
+      {kBlock + 1,
+       TStructureKind::PrimaryBackupFile,
+       {kBlock, 1},  // no FULL-part dumps
        {"_primary_backup_files_structure_mod_part_(compressed).dbg"}},
   };
-  const std::string plainName[] = {"primary_backup_directory_structure_(not_compressed).dbg",
-                                   "_primary_backup_files_structure_(not_compressed).dbg",
-                                   "_directory_structure_(not_compressed).dbg", "_files_structure_(not_compressed).dbg"};
+  const std::string plainName[] = {
+      "primary_backup_directory_structure_(not_compressed).dbg", "_primary_backup_files_structure_(not_compressed).dbg",
+      "_directory_structure_(not_compressed).dbg", "_files_structure_(not_compressed).dbg"};
   for (const auto& c : cases) {
     fs::remove_all(drive.host() + "/out");
     drive.MakeDir("out");
@@ -219,11 +225,13 @@ TEST_F(WriterBlocks, FailedDumpsOnlyReportTheirLine) {
     EXPECT_EQ(blocks.size(), 1u);
   }
   // FULL-part lines carry the block number.
-  for (auto [kind, name, line] :
-       {std::tuple{TStructureKind::PrimaryBackupDirectory, "primary_backup_directory_structure_full_part_0_(compressed).dbg",
-                   ">>> VERIFI DEBUG: Error writing data to file (Primary backup directory structure compressed, FULL part #0)."},
-        std::tuple{TStructureKind::Directory, "_directory_structure_full_part_0_(compressed).dbg",
-                   ">>> VERIFI DEBUG: Error writing data to file (directory structure compressed, FULL part #0)."}}) {
+  for (
+      auto [kind, name, line] :
+      {std::tuple{
+           TStructureKind::PrimaryBackupDirectory, "primary_backup_directory_structure_full_part_0_(compressed).dbg",
+           ">>> VERIFI DEBUG: Error writing data to file (Primary backup directory structure compressed, FULL part #0)."},
+       std::tuple{TStructureKind::Directory, "_directory_structure_full_part_0_(compressed).dbg",
+                  ">>> VERIFI DEBUG: Error writing data to file (directory structure compressed, FULL part #0)."}}) {
     fs::remove_all(drive.host() + "/out");
     drive.MakeDir("out/a.vyk" + std::string(name) + "/x");
     LineReporter reporter;

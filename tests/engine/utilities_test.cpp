@@ -36,7 +36,9 @@ TArrayOfByte Noise(size_t n) {
   TArrayOfByte out(n);
   uint32_t x = 2463534242u;
   for (auto& b : out) {
-    x ^= x << 13; x ^= x >> 17; x ^= x << 5;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
     b = uint8_t(x);
   }
   return out;
@@ -254,8 +256,10 @@ TEST_F(UtilitiesFiles, DeleteFolderTree) {
     EXPECT_EQ(length == 255, drive.Exists(name)) << length;
   }
 
-  if (previous) setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  else unsetenv("XDG_DATA_HOME");
+  if (previous)
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
 }
 
 // ------------------------------------------------------------ launch
@@ -292,8 +296,8 @@ TEST(UtilitiesLaunch, StartsTheUtilityBesideTheProgram) {
               "mv \"$(dirname \"$0\")/started.tmp\" \"$(dirname \"$0\")/started.txt\"\n";
   }
   fs::permissions(folder + "/zrbxru32.exe", fs::perms::owner_all);
-  const int rc = testsupport::RunCommand("env -u ZORBEX_DRIVES " + std::string(kLaunchProbe) + "=1 '" +
-                                         folder + "/copy_tests' --gtest_filter=UtilitiesLaunch.ProbeInCopiedProgram"
+  const int rc = testsupport::RunCommand("env -u ZORBEX_DRIVES " + std::string(kLaunchProbe) + "=1 '" + folder +
+                                         "/copy_tests' --gtest_filter=UtilitiesLaunch.ProbeInCopiedProgram"
                                          " > /dev/null 2>&1");
   EXPECT_EQ(0, rc);
   // The utility runs on its own; wait for its trace.
@@ -320,19 +324,19 @@ TEST(UtilitiesSearch, FindBytePattern) {
       {"cab", 0, 9, 2},
       {"abc", 1, 9, 3},
       {"XYZ", 0, 9, 6},
-      {"XYZ", 0, 8, -1},       // the end position stops the last start at 5
-      {"XYZ", 0, 100, 6},      // an end beyond the data is cut to the data
+      {"XYZ", 0, 8, -1},   // the end position stops the last start at 5
+      {"XYZ", 0, 100, 6},  // an end beyond the data is cut to the data
       {"YZ", 7, 9, 7},
-      {"Z", 9, 9, -1},         // starts at the end of the data
-      {"abc", 5, 6, -1},       // last start below the first
+      {"Z", 9, 9, -1},    // starts at the end of the data
+      {"abc", 5, 6, -1},  // last start below the first
       {std::string("a\0c", 3), 1, 9, 3},
       {std::string("\0\0", 2), 4, 9, 4},  // all wildcards match at once
       {"abcabcXYZ!", 0, 20, -1},
   };
   for (const Case& c : cases) {
     int64_t found = -7;
-    const int result = FindBytePattern(data, int64_t(text.size()), c.pattern, int64_t(c.pattern.size()),
-                                       c.first, c.end, found);
+    const int result =
+        FindBytePattern(data, int64_t(text.size()), c.pattern, int64_t(c.pattern.size()), c.first, c.end, found);
     EXPECT_EQ(c.found >= 0 ? 1 : 0, result) << c.pattern << " from " << c.first;
     EXPECT_EQ(c.found >= 0 ? c.found : -7, found) << c.pattern << " from " << c.first;
   }
@@ -346,26 +350,14 @@ TEST(UtilitiesSearch, FindBytePattern) {
 
 TEST(UtilitiesTexts, AttributesToTextTable) {
   const std::pair<std::vector<uint32_t>, const char*> table[] = {
-      {{1, 17}, "r---"},
-      {{2, 18, 8210}, "--h-"},
-      {{4, 20, 8212}, "---s"},
-      {{6, 22, 8214, 9238}, "--hs"},
-      {{16, 128, 8208}, "----"},
-      {{19, 8211}, "r-h-"},
-      {{21}, "r--s"},
-      {{32, 48, 8224}, "-a--"},
-      {{33, 8225}, "ra--"},
-      {{34, 50, 8226}, "-ah-"},
-      {{35}, "rah-"},
-      {{36}, "-a-s"},
-      {{38, 8230}, "-ahs"},
-      {{39, 55, 8231}, "rahs"},
-      {{2066}, "-h-c"},
+      {{1, 17}, "r---"},         {{2, 18, 8210}, "--h-"},  {{4, 20, 8212}, "---s"}, {{6, 22, 8214, 9238}, "--hs"},
+      {{16, 128, 8208}, "----"}, {{19, 8211}, "r-h-"},     {{21}, "r--s"},          {{32, 48, 8224}, "-a--"},
+      {{33, 8225}, "ra--"},      {{34, 50, 8226}, "-ah-"}, {{35}, "rah-"},          {{36}, "-a-s"},
+      {{38, 8230}, "-ahs"},      {{39, 55, 8231}, "rahs"}, {{2066}, "-h-c"},
   };
   for (const auto& [values, text] : table)
     for (uint32_t v : values) EXPECT_EQ(text, AttributesToText(v)) << v;
-  for (uint32_t v : {0u, 3u, 1056u, 65535u, 4294967295u})
-    EXPECT_EQ("U:" + std::to_string(v), AttributesToText(v));
+  for (uint32_t v : {0u, 3u, 1056u, 65535u, 4294967295u}) EXPECT_EQ("U:" + std::to_string(v), AttributesToText(v));
 }
 
 TEST(UtilitiesTexts, CipherNamesRatiosAndPadding) {
@@ -397,7 +389,7 @@ TEST(UtilitiesTexts, PasswordStrengthCountsUtf16Units) {
   const std::string umlaut = "\xC3\xA4", emoji = "\xF0\x9F\x98\x80";
   std::string sevenUmlauts;
   for (int k = 0; k < 7; ++k) sevenUmlauts += umlaut;
-  EXPECT_FALSE(IsPasswordStrong(sevenUmlauts));           // 14 bytes, 7 units
+  EXPECT_FALSE(IsPasswordStrong(sevenUmlauts));  // 14 bytes, 7 units
   EXPECT_TRUE(IsPasswordStrong(sevenUmlauts + "x"));
   EXPECT_TRUE(IsPasswordStrong(emoji + emoji + emoji + emoji));  // 8 units
   EXPECT_FALSE(IsPasswordStrong(emoji + emoji + emoji + "x"));   // 7 units
@@ -407,7 +399,7 @@ TEST(UtilitiesTexts, SetByteBitAndLowerAscii) {
   EXPECT_EQ(0x01, SetByteBit(0, 0));
   EXPECT_EQ(0x81, SetByteBit(0x01, 7));
   EXPECT_EQ(0x10, SetByteBit(0x10, 4));
-  EXPECT_EQ(0x00, SetByteBit(0, 8));   // beyond the byte: cut away
+  EXPECT_EQ(0x00, SetByteBit(0, 8));  // beyond the byte: cut away
   EXPECT_EQ(0x00, SetByteBit(0, 31));
   EXPECT_EQ(0x01, SetByteBit(0, 32));  // bit numbers are taken modulo 32
   EXPECT_EQ(0x02, SetByteBit(0, 33));

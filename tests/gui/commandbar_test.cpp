@@ -69,7 +69,8 @@ class CommandBarTest : public QObject {
     QTest::newRow("Alt+L") << int(Qt::Key_L) << alt << QString("help");
     QTest::newRow("Alt+R") << int(Qt::Key_R) << alt << QString("repair");
     QTest::newRow("Alt+keypad / is Alt+O") << int(Qt::Key_Slash) << int(alt | Qt::KeypadModifier) << QString("page 2");
-    QTest::newRow("Alt+keypad * shows tips") << int(Qt::Key_Asterisk) << int(alt | Qt::KeypadModifier) << QString("page 1");
+    QTest::newRow("Alt+keypad * shows tips")
+        << int(Qt::Key_Asterisk) << int(alt | Qt::KeypadModifier) << QString("page 1");
     QTest::newRow("Alt+T tests") << int(Qt::Key_T) << alt << QString("test");
     QTest::newRow("Escape exits") << int(Qt::Key_Escape) << 0 << QString("exit");
   }
@@ -100,7 +101,8 @@ class CommandBarTest : public QObject {
       QCOMPARE(h.desktop.quits, std::vector<int>{0});
       QVERIFY(h.drive.Exists("prog/arch.ini"));
     } else if (expect == "extract") {
-      QCOMPARE(main->findChild<QLabel*>("Label_Information")->text(), QString("Unable to extract object of selected type."));
+      QCOMPARE(main->findChild<QLabel*>("Label_Information")->text(),
+               QString("Unable to extract object of selected type."));
     } else if (expect == "delete") {
       QCOMPARE(LastMessage(), QString("Are you sure want to delete \"C:\\d\\a.txt\" ?"));
     } else if (expect == "home page") {
@@ -242,7 +244,8 @@ class CommandBarTest : public QObject {
                  {{root + "/data/README"}, "C:\\data\\README;", "C:\\data\\README.vyk"},
                  {{root + "/data"}, "C:\\data;", "C:\\data.vyk"},
                  {{root + "/e/"}, "E:\\;", "E:\\E_drive.vyk"},
-                 {{root + "/data/report.txt", root + "/data/b.txt"}, "C:\\data\\report.txt;C:\\data\\b.txt;",
+                 {{root + "/data/report.txt", root + "/data/b.txt"},
+                  "C:\\data\\report.txt;C:\\data\\b.txt;",
                   "multipleobjects.vyk"}};
     for (const Case& c : cases) {
       QList<QUrl> urls;
@@ -294,12 +297,18 @@ class CommandBarTest : public QObject {
       const char* text;
       const char* message;
       const char* after;
-    } cases[] = {{"100", "WARNING: Entered value for compression prediction maximal files count violates the range. "
-                         "Reseting to value 1024.", "1024"},
-                 {"70000", "WARNING: Entered value for compression prediction maximal files count violates the range. "
-                           "Reseting to value 1024.", "1024"},
-                 {"abc", "WARNING: Entered invalid value for compression prediction maximal files count.\r\n\r\n"
-                         "Please enter correct value.", "abc"}};
+    } cases[] = {{"100",
+                  "WARNING: Entered value for compression prediction maximal files count violates the range. "
+                  "Reseting to value 1024.",
+                  "1024"},
+                 {"70000",
+                  "WARNING: Entered value for compression prediction maximal files count violates the range. "
+                  "Reseting to value 1024.",
+                  "1024"},
+                 {"abc",
+                  "WARNING: Entered invalid value for compression prediction maximal files count.\r\n\r\n"
+                  "Please enter correct value.",
+                  "abc"}};
     for (const Case& c : cases) {
       page->Count()->setText(c.text);
       messagetest::QueueAnswer(umrClosed);
@@ -332,7 +341,8 @@ class CommandBarTest : public QObject {
     QCOMPARE(int(next.MainFormPositionX), 20);
     QCOMPARE(int(next.MainFormPositionY), 10);
     // Keys it does not own are kept.
-    QVERIFY(h.drive.ReadFile("prog/ZORBEX.INI").find("ArchiveExtractForceCreateDestinationPaths=Yes") != std::string::npos);
+    QVERIFY(h.drive.ReadFile("prog/ZORBEX.INI").find("ArchiveExtractForceCreateDestinationPaths=Yes") !=
+            std::string::npos);
 
     // A folder that cannot take the file: the error, the dialog stays.
     platform::SetProgramFolder("C:\\missing\\");
@@ -358,7 +368,8 @@ class CommandBarTest : public QObject {
     wizard->UnpackChoice()->setChecked(true);
     Select(main, "folder");
     wizard->Next()->click();
-    QCOMPARE(main->findChild<QLabel*>("Label_Information")->text(), QString("Unable to extract object of selected type."));
+    QCOMPARE(main->findChild<QLabel*>("Label_Information")->text(),
+             QString("Unable to extract object of selected type."));
     QVERIFY(wizard->isVisible());
     Select(main, "a.vyk");
     wizard->Next()->click();

@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     grabSoon(300);
   } else if (scenario == "tosfx") {
     const size_t folderEnd = target.rfind('\\');
-    main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(QString::fromStdString(target.substr(0, folderEnd + 1)));
+    main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")
+        ->setEditText(QString::fromStdString(target.substr(0, folderEnd + 1)));
     auto* grid = main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
     for (int row = 0; row < grid->rowCount(); ++row)
       if (grid->item(row, 1)->text().toStdString() == target.substr(folderEnd + 1)) grid->selectRow(row);
@@ -129,9 +130,8 @@ int main(int argc, char** argv) {
     program.CreatePage0()->Next()->click();
     const QString base = out.left(out.size() - 4);
     QTimer::singleShot(1500, [&, base] { Grab(base + "-1.png"); });
-    QTimer::singleShot(2000, [&] {
-      program.CreatePage1()->findChild<QPushButton*>("Button_CreateArchiveProgress_Cancel")->click();
-    });
+    QTimer::singleShot(
+        2000, [&] { program.CreatePage1()->findChild<QPushButton*>("Button_CreateArchiveProgress_Cancel")->click(); });
     QTimer::singleShot(2100, [&, base] {
       Grab(base + "-2.png");
       // The result box comes once the engine has stopped.
@@ -162,7 +162,8 @@ int main(int argc, char** argv) {
     QTimer::singleShot(300, [&] {
       QTimer::singleShot(300, [&] {
         Grab(out);
-        if (QWidget* box = gui::UserMessageWindow()) box->findChild<QWidget*>("Button_UserMessageBox_Close")->setFocus();
+        if (QWidget* box = gui::UserMessageWindow())
+          box->findChild<QWidget*>("Button_UserMessageBox_Close")->setFocus();
         gui::UserMessageWindow()->hide();
         QCoreApplication::exit(0);
       });

@@ -16,8 +16,10 @@ int main(int argc, char** argv) {
   std::string only;
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-suite") == 0 && i + 1 < argc) only = argv[++i];
-    else rest.push_back(argv[i]);
+    if (std::strcmp(argv[i], "-suite") == 0 && i + 1 < argc)
+      only = argv[++i];
+    else
+      rest.push_back(argv[i]);
   }
   int failures = 0;
   bool ran = false;

@@ -89,7 +89,9 @@ std::vector<std::string> Harness::MessageTexts() const {
   return texts;
 }
 
-void Harness::WriteConfiguration(const std::string& lines) { drive.WriteFile("prog/ZORBEX.INI", "[Windows]\r\n" + lines); }
+void Harness::WriteConfiguration(const std::string& lines) {
+  drive.WriteFile("prog/ZORBEX.INI", "[Windows]\r\n" + lines);
+}
 
 QTableWidget* FolderGrid(gui::TFormMain* main) {
   return main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");

@@ -85,21 +85,21 @@ class MessageBoxTest : public QObject {
     QFETCH(int, buttons);
     QFETCH(QString, how);
     QFETCH(int, expected);
-    const int result = ShowAndAnswer("Are you sure?", kCaptionWarning, umkWarning, buttons,
-                                     [how](TForm_UserMessageGeneric* box) {
-                                       if (how == "escape") {
-                                         QTest::keyClick(box, Qt::Key_Escape);
-                                       } else if (how == "window") {
-                                         box->close();
-                                       } else if (how == "alt+n") {
-                                         QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
-                                       } else if (how == "Image_SystemApplicationClose") {
-                                         QWidget* picture = box->findChild<QWidget*>(how);
-                                         QTest::mouseClick(picture, Qt::LeftButton);
-                                       } else {
-                                         Button(box, how.toLatin1().constData())->click();
-                                       }
-                                     });
+    const int result =
+        ShowAndAnswer("Are you sure?", kCaptionWarning, umkWarning, buttons, [how](TForm_UserMessageGeneric* box) {
+          if (how == "escape") {
+            QTest::keyClick(box, Qt::Key_Escape);
+          } else if (how == "window") {
+            box->close();
+          } else if (how == "alt+n") {
+            QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
+          } else if (how == "Image_SystemApplicationClose") {
+            QWidget* picture = box->findChild<QWidget*>(how);
+            QTest::mouseClick(picture, Qt::LeftButton);
+          } else {
+            Button(box, how.toLatin1().constData())->click();
+          }
+        });
     QCOMPARE(result, expected);
     QVERIFY(!UserMessageWindow()->isVisible());
   }

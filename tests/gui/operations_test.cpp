@@ -108,7 +108,8 @@ class OperationsTest : public QObject {
     Select(main, "..");
     ops->StartCreateArchive(osSelection);
     QVERIFY(!page->isVisible());
-    QCOMPARE(main->findChild<QLabel*>("Label_Information")->text(), QString("Unable to compress entry to upper folder!"));
+    QCOMPARE(main->findChild<QLabel*>("Label_Information")->text(),
+             QString("Unable to compress entry to upper folder!"));
 
     // The proposal as it stands makes the archive.
     h.drive.WriteFile("data/photos/p.jpg", testsupport::PseudoRandom(5000, 7));
@@ -179,7 +180,8 @@ class OperationsTest : public QObject {
     page->Archive()->setText("C:\\weak.vyk");
     messagetest::QueueAnswer(umrClosed);
     page->Next()->click();
-    QCOMPARE(LastMessage(), QString("WARNING: Entered password is weak. Use stronger password with length at least 8 chars."));
+    QCOMPARE(LastMessage(),
+             QString("WARNING: Entered password is weak. Use stronger password with length at least 8 chars."));
     QVERIFY(page->isVisible());
     QVERIFY(!h.drive.Exists("weak.vyk"));
 
@@ -240,7 +242,8 @@ class OperationsTest : public QObject {
     page->Next()->click();
     QVERIFY(WaitForOperation());
     QCOMPARE(messagetest::Log().back().kind, int(umkInformation));
-    QCOMPARE(testsupport::SnapshotTree(h.drive.host() + "/out/src"), testsupport::SnapshotTree(h.drive.host() + "/src"));
+    QCOMPARE(testsupport::SnapshotTree(h.drive.host() + "/out/src"),
+             testsupport::SnapshotTree(h.drive.host() + "/src"));
 
     // Without overwrite the next extraction refuses the existing files.
     ops->StartExtractArchive(osSelection);
@@ -260,12 +263,13 @@ class OperationsTest : public QObject {
     Select(main, "src");
     ops->StartExtractArchive(osSelection);
     QVERIFY(!page->isVisible());
-    QCOMPARE(main->findChild<QLabel*>("Label_Information")->text(), QString("Unable to extract object of selected type."));
+    QCOMPARE(main->findChild<QLabel*>("Label_Information")->text(),
+             QString("Unable to extract object of selected type."));
 
     // An archive of absolute paths: no destination, and the note.
     engine::EngineReporter quiet;
-    const engine::CreateResult absolute = engine::CreateArchive("C:\\src\\", "C:\\arc\\abs.vyk", true, true, 0, false,
-                                                                std::string(), 1, 0, {}, quiet);
+    const engine::CreateResult absolute =
+        engine::CreateArchive("C:\\src\\", "C:\\arc\\abs.vyk", true, true, 0, false, std::string(), 1, 0, {}, quiet);
     QCOMPARE(int(absolute.code), 0);
     ops->StartExtractArchive(osArguments, "C:\\arc\\abs.vyk", "C:\\out2\\");
     QVERIFY(page->isVisible());
@@ -326,7 +330,8 @@ class OperationsTest : public QObject {
 
   void creationProgressAndCancel() {
     Harness h;
-    for (int i = 0; i < 10; ++i) h.drive.WriteFile("ten/f" + std::to_string(i) + ".txt", std::string(2000, char('a' + i)));
+    for (int i = 0; i < 10; ++i)
+      h.drive.WriteFile("ten/f" + std::to_string(i) + ".txt", std::string(2000, char('a' + i)));
     QCOMPARE(h.Start({}), -1);
     TFormArchiveCreatePage0* page = h.App().CreatePage0();
     TFormArchiveCreatePage1* progress = h.App().CreatePage1();
@@ -378,7 +383,9 @@ class OperationsTest : public QObject {
     h.drive.WriteFile("src/a.txt", "a");
     QCOMPARE(guitest::MakeArchive("C:\\src\\", "C:\\b\\a.vyk"), 0);
     QCOMPARE(engine::LoadSFXModules("C:\\prog\\ZRBXSFXM.DAT", engine::SFXModuleCollection), 0);
-    QCOMPARE(int(engine::ConvertDefaultArchiveToSFXArchive("C:\\b\\a.vyk", "C:\\b\\a.exe", engine::SFXModuleCollection, 0)), 0);
+    QCOMPARE(
+        int(engine::ConvertDefaultArchiveToSFXArchive("C:\\b\\a.vyk", "C:\\b\\a.exe", engine::SFXModuleCollection, 0)),
+        0);
     for (int i = 0; i < 5; ++i) h.drive.WriteFile("five/f" + std::to_string(i), "x");
     QCOMPARE(h.Start({}), -1);
     TFormMain* main = h.Main();
@@ -403,7 +410,9 @@ class OperationsTest : public QObject {
     Harness h;
     h.drive.WriteFile("src/a.txt", "secret text");
     engine::EngineReporter quiet;
-    QCOMPARE(int(engine::CreateArchive("C:\\src\\", "C:\\p.vyk", true, false, 0, true, "password1", 1, 0, {}, quiet).code), 0);
+    QCOMPARE(
+        int(engine::CreateArchive("C:\\src\\", "C:\\p.vyk", true, false, 0, true, "password1", 1, 0, {}, quiet).code),
+        0);
     QCOMPARE(h.Start({}), -1);
     h.App().Operations()->StartExtractArchive(osArguments, "C:\\p.vyk", "C:\\out\\");
     QVERIFY(h.App().ExtractPage0()->isVisible());
@@ -427,10 +436,10 @@ class OperationsTest : public QObject {
     QVERIFY(parsed.ok());
     std::string bytes = h.drive.ReadFile("t/good.vyk");
     for (const testsupport::ParsedFile& file : parsed.files)
-    if (!file.segments.empty()) {
-      bytes[size_t(parsed.archiveStart + file.dataOffset) + 8] ^= 0x5A;
-      break;
-    }
+      if (!file.segments.empty()) {
+        bytes[size_t(parsed.archiveStart + file.dataOffset) + 8] ^= 0x5A;
+        break;
+      }
     h.drive.WriteFile("t/damaged.vyk", bytes);
     h.drive.MakeDir("t/folder.vyk");
     QCOMPARE(h.Start({}), -1);

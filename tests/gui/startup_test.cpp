@@ -47,8 +47,10 @@ class StartUpTest : public QObject {
     QFETCH(QByteArray, library);
     QFETCH(QString, message);
     Harness h;
-    if (library.isEmpty()) platform::DeleteFile("C:\\prog\\ZRBXSFXM.DAT");
-    else h.drive.WriteFile("prog/ZRBXSFXM.DAT", library.toStdString());
+    if (library.isEmpty())
+      platform::DeleteFile("C:\\prog\\ZRBXSFXM.DAT");
+    else
+      h.drive.WriteFile("prog/ZRBXSFXM.DAT", library.toStdString());
     messagetest::QueueAnswer(umrClosed);
     // The test command on the same line would show a message of its own.
     QCOMPARE(h.Start({"missing.vyk", "/t"}), 1);
@@ -64,7 +66,8 @@ class StartUpTest : public QObject {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("configuration");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("add a.zip") << QStringList{"C:\\data", "C:\\a.zip", "/a"} << QString() << QStringList{kCreateExtension};
+    QTest::newRow("add a.zip") << QStringList{"C:\\data", "C:\\a.zip", "/a"} << QString()
+                               << QStringList{kCreateExtension};
     QTest::newRow("add a.VYK") << QStringList{"C:\\data", "C:\\a.VYK", "/a"} << QString() << QStringList{};
     QTest::newRow("add without source")
         << QStringList{} << QString("ApplicationCommand=add\r\n")
@@ -78,8 +81,9 @@ class StartUpTest : public QObject {
         << QStringList{"Archive contains error(s) and can't be extracted using this mode."};
     QTest::newRow("extract x.rar")
         << QStringList{"x.rar", "C:\\out.vyk", "/x"} << QString()
-        << QStringList{"ERROR: File extension of the extracted archive file must be \".vyk\" (default) or \".exe\" "
-                       "(SFX) archive."};
+        << QStringList{
+               "ERROR: File extension of the extracted archive file must be \".vyk\" (default) or \".exe\" "
+               "(SFX) archive."};
     QTest::newRow("extract without destination")
         << QStringList{} << QString("ApplicationCommand=extract\r\nApplicationSourcePath=x.vyk\r\n")
         << QStringList{"ERROR: Unable to extract archive, because destination path parameter is empty string."};
@@ -87,16 +91,20 @@ class StartUpTest : public QObject {
         << QStringList{"sub/x.vyk", "/t"} << QString() << QStringList{"ERROR: File does not exists. (\"sub/x.vyk\")"};
     QTest::newRow("test x.txt") << QStringList{"x.txt", "/t"} << QString() << QStringList{kSourceExtension};
     QTest::newRow("test without source")
-        << QStringList{} << QString("ApplicationCommand=test\r\n") << QStringList{"ERROR: Unable to test archive file for errors. Source path parameter is empty string."};
+        << QStringList{} << QString("ApplicationCommand=test\r\n")
+        << QStringList{"ERROR: Unable to test archive file for errors. Source path parameter is empty string."};
     QTest::newRow("repair without source")
-        << QStringList{} << QString("ApplicationCommand=repair\r\n") << QStringList{"ERROR: Unable to repair archive file. Source path parameter is empty string."};
-    QTest::newRow("repair a missing file")
-        << QStringList{"C:\\nothere.exe", "/r"} << QString() << QStringList{"ERROR: File does not exists. (\"C:\\nothere.exe\")"};
+        << QStringList{} << QString("ApplicationCommand=repair\r\n")
+        << QStringList{"ERROR: Unable to repair archive file. Source path parameter is empty string."};
+    QTest::newRow("repair a missing file") << QStringList{"C:\\nothere.exe", "/r"} << QString()
+                                           << QStringList{"ERROR: File does not exists. (\"C:\\nothere.exe\")"};
     QTest::newRow("view without source")
-        << QStringList{} << QString("ApplicationCommand=view\r\n") << QStringList{"ERROR: Unable to view content of archive file. Source path parameter is empty string."};
+        << QStringList{} << QString("ApplicationCommand=view\r\n")
+        << QStringList{"ERROR: Unable to view content of archive file. Source path parameter is empty string."};
     QTest::newRow("view, then test, both failing in order")
         << QStringList{"C:\\none.vyk", "/t", "/l", "/mt"} << QString()
-        << QStringList{"ERROR: File does not exists. (\"C:\\none.vyk\")", "ERROR: File does not exists. (\"C:\\none.vyk\")"};
+        << QStringList{"ERROR: File does not exists. (\"C:\\none.vyk\")",
+                       "ERROR: File does not exists. (\"C:\\none.vyk\")"};
   }
   void commandLineChecksShowTheirMessagesAndTheProgramGoesOn() {
     QFETCH(QStringList, arguments);

@@ -162,14 +162,17 @@ TEST(PlatformKeyDecoder, ByteSequences) {
       {"\x1b[5~\x1b[6~", {{kVkPrior, 0, 0}, {kVkNext, 0, 0}}},
       {"\x1bOP\x1bOS", {{kVkF1, 0, 0}, {kVkF1 + 3, 0, 0}}},
       {"\x1b[1;2P", {{kVkF1, 0, kShiftPressed}}},
-      {"\x1b[15~\x1b[17~\x1b[21~\x1b[24~", {{kVkF1 + 4, 0, 0}, {kVkF1 + 5, 0, 0}, {kVkF1 + 9, 0, 0}, {kVkF1 + 11, 0, 0}}},
+      {"\x1b[15~\x1b[17~\x1b[21~\x1b[24~",
+       {{kVkF1 + 4, 0, 0}, {kVkF1 + 5, 0, 0}, {kVkF1 + 9, 0, 0}, {kVkF1 + 11, 0, 0}}},
       {"\x1b[[A\x1b[[E", {{kVkF1, 0, 0}, {kVkF1 + 4, 0, 0}}},
       {"\x1b[Z", {{kVkTab, u'\t', kShiftPressed}}},
       {"\x1bx", {{'X', u'x', kLeftAltPressed}}},
       {"\x1b[99~q", {{'Q', u'q', 0}}},  // an unknown sequence is dropped whole
       {"\xC3\xA9", {{kVkUnknown, 0xE9, 0}}},
       {"\xF0\x9F\x98\x80", {{kVkUnknown, 0xD83D, 0}, {kVkUnknown, 0xDE00, 0}}},
-      {"\xFF" "b", {{'B', u'b', 0}}},
+      {"\xFF"
+       "b",
+       {{'B', u'b', 0}}},
       {"\\|", {{0xDC, u'\\', 0}, {0xDC, u'|', kShiftPressed}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes, true), c.keys) << testing::PrintToString(c.bytes);
@@ -221,7 +224,7 @@ TEST(PlatformTerminalConsole, PlainTextWhenNotATerminal) {
     platform::ConsoleDevice& console = platform::Console();
     platform::ScreenBufferInfo info;
     if (console.GetScreenBufferInfo(info)) console.Write("[has a screen buffer]");
-    console.SetTextAttribute(0x0A);  // no colour codes
+    console.SetTextAttribute(0x0A);   // no colour codes
     console.SetCursorPosition(3, 3);  // no cursor movement
     console.Write("one\r\ntwo\r");
     console.Write("\nthree\rfour\n");

@@ -64,8 +64,8 @@ TEST_F(PlatformFiles, ListingIsSortedAndSkipsSpecialFiles) {
   ASSERT_TRUE(platform::ListDirectory("C:\\Data\\", entries));
   std::vector<std::string> names;
   for (const auto& e : entries) names.push_back(e.name);
-  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "B.txt", "Sub", "a.txt", "linkdir", "linkfile",
-                                             "readonly.txt", "\xC3\xA9t\xC3\xA9"}));
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "B.txt", "Sub", "a.txt", "linkdir", "linkfile", "readonly.txt",
+                                             "\xC3\xA9t\xC3\xA9"}));
   for (const auto& e : entries) {
     EXPECT_EQ(e.attributes, platform::GetFileAttributes("C:\\Data\\" + e.name)) << e.name;
     if (e.name == "a.txt" || e.name == "linkfile") {

@@ -15,13 +15,17 @@ class DriveMapScope {
  public:
   explicit DriveMapScope(const char* map) {
     if (const char* p = std::getenv("ZORBEX_DRIVES")) previous_ = p, had_ = true;
-    if (map) setenv("ZORBEX_DRIVES", map, 1);
-    else unsetenv("ZORBEX_DRIVES");
+    if (map)
+      setenv("ZORBEX_DRIVES", map, 1);
+    else
+      unsetenv("ZORBEX_DRIVES");
     platform::ReloadDriveMap();
   }
   ~DriveMapScope() {
-    if (had_) setenv("ZORBEX_DRIVES", previous_.c_str(), 1);
-    else unsetenv("ZORBEX_DRIVES");
+    if (had_)
+      setenv("ZORBEX_DRIVES", previous_.c_str(), 1);
+    else
+      unsetenv("ZORBEX_DRIVES");
     platform::ReloadDriveMap();
   }
 
@@ -41,7 +45,7 @@ TEST(PlatformCodePage, RoundTripsAndReplacements) {
   EXPECT_EQ(platform::Utf16ToUtf8(std::u16string(u"x") + char16_t(0xD800) + u"y" + char16_t(0xDC00)), "x?y?");
   // Each malformed byte becomes U+FFFD, and the length agrees with the conversion.
   for (const std::string& bad : {std::string("\xC3"), std::string("\x80"), std::string("\xC0\xAF"),
-                                std::string("\xED\xA0\x80"), std::string("a\xF0\x9F")}) {
+                                 std::string("\xED\xA0\x80"), std::string("a\xF0\x9F")}) {
     const std::u16string converted = platform::Utf8ToUtf16(bad);
     EXPECT_EQ(platform::Utf16Length(bad), converted.size()) << bad;
     for (char16_t c : converted) EXPECT_TRUE(c == u'a' || c == 0xFFFD) << bad;

@@ -45,8 +45,9 @@ TEST(PlatformProcess, CommandLineWithoutProgramName) {
 
 TEST(PlatformProcess, StartProgramPassesOneParameter) {
   testsupport::TempDrive drive;
-  drive.WriteFile("tool.sh", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$(dirname \"$0\")/out.tmp\"\n"
-                             "mv \"$(dirname \"$0\")/out.tmp\" \"$(dirname \"$0\")/out.txt\"\n");
+  drive.WriteFile("tool.sh",
+                  "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$(dirname \"$0\")/out.tmp\"\n"
+                  "mv \"$(dirname \"$0\")/out.tmp\" \"$(dirname \"$0\")/out.txt\"\n");
   chmod(drive.Host("C:\\tool.sh").c_str(), 0755);
   ASSERT_TRUE(platform::StartProgram("C:\\tool.sh", "C:\\My Archive.vyk; echo no"));
   // It runs on its own; wait for its result file.
@@ -72,8 +73,7 @@ TEST(PlatformProcess, ReadStandardInputLines) {
     close(fds[1]);
     std::string a, b, c, d;
     const bool ok = platform::ReadStandardInputLine(a) && a == "first" && platform::ReadStandardInputLine(b) &&
-                    b == "" && platform::ReadStandardInputLine(c) && c == "last" &&
-                    !platform::ReadStandardInputLine(d);
+                    b == "" && platform::ReadStandardInputLine(c) && c == "last" && !platform::ReadStandardInputLine(d);
     _exit(ok ? 0 : 1);
   }
   close(fds[0]);

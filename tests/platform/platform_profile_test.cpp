@@ -27,11 +27,13 @@ TEST(PlatformProfile, ReadStringRules) {
                   "Single=' x '\n"
                   "Unbalanced=\"x'\n"
                   "NoEquals\n"
-                  "Long=" + std::string(3000, 'a') + "\n"
-                  "[ other ]\n"
-                  "Path=other\n"
-                  "[WINDOWS]\n"
-                  "Late=yes\n");
+                  "Long=" +
+                      std::string(3000, 'a') +
+                      "\n"
+                      "[ other ]\n"
+                      "Path=other\n"
+                      "[WINDOWS]\n"
+                      "Late=yes\n");
   const auto profile = platform::ProfileFile::Load("C:\\p.ini");
   ASSERT_TRUE(profile.has_value());
   const struct {
@@ -67,10 +69,23 @@ TEST(PlatformProfile, ReadIntegerRules) {
     const char* text;
     int64_t expected;  // -99 is the default
   } cases[] = {
-      {"42", 42},         {"-17", -17},  {"+5", 5},       {"0x1F", 31},      {"0X1f", 31},
-      {"$FF", 255},       {"-$10", -16}, {"", -99},       {"12abc", -99},    {"abc", -99},
-      {"0x", -99},        {"$", -99},    {"1 2", -99},    {"3.5", -99},      {"  7  ", 7},
-      {"99999999999999999999", -99},     {"-9223372036854775808", INT64_MIN},
+      {"42", 42},
+      {"-17", -17},
+      {"+5", 5},
+      {"0x1F", 31},
+      {"0X1f", 31},
+      {"$FF", 255},
+      {"-$10", -16},
+      {"", -99},
+      {"12abc", -99},
+      {"abc", -99},
+      {"0x", -99},
+      {"$", -99},
+      {"1 2", -99},
+      {"3.5", -99},
+      {"  7  ", 7},
+      {"99999999999999999999", -99},
+      {"-9223372036854775808", INT64_MIN},
   };
   std::string content = "[S]\n";
   for (size_t i = 0; i < std::size(cases); ++i) content += "k" + std::to_string(i) + "=" + cases[i].text + "\n";
@@ -94,8 +109,8 @@ TEST(PlatformProfile, WriterUpdatesKeysInPlaceAndKeepsTheRest) {
                   "\r\n"
                   "[Last]\r\n"
                   "x=y\r\n");
-  ASSERT_TRUE(platform::WriteProfileStrings("C:\\w.ini", "Windows",
-                                            {{"MainFormHeight", "580"}, {"MainFormWidth", "932"}}));
+  ASSERT_TRUE(
+      platform::WriteProfileStrings("C:\\w.ini", "Windows", {{"MainFormHeight", "580"}, {"MainFormWidth", "932"}}));
   EXPECT_EQ(drive.ReadFile("w.ini"),
             "; settings\r\n"
             "[Other]\r\n"
@@ -145,8 +160,7 @@ TEST(PlatformShell, DesktopEntryCommandLines) {
       {"\"/opt/My Editor/edit\" %i %c --file=%f", {"/opt/My Editor/edit", "--file=/t/a b.txt"}},
       {"sh -c \"echo \\\"%f\\\"\" 100%%", {"sh", "-c", "echo \"%f\"", "100%", "/t/a b.txt"}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(platform::ExpandDesktopExec(c.exec, "/t/a b.txt"), c.expected) << c.exec;
+  for (const Case& c : cases) EXPECT_EQ(platform::ExpandDesktopExec(c.exec, "/t/a b.txt"), c.expected) << c.exec;
 }
 
 TEST(PlatformShell, TextEditorIsTheApplicationForPlainText) {
@@ -176,17 +190,19 @@ TEST(PlatformShell, TextEditorIsTheApplicationForPlainText) {
   EXPECT_EQ(drive.ReadFile("opened.txt"), "MZ not to be run");
   // An editor that needs a terminal is none for a graphical program; no
   // editor registered: false, nothing started.
-  drive.WriteFile("data/applications/copier.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Copier\nTerminal=true\nExec=cp %f " + drive.host() +
-                      "/again.txt\n");
+  drive.WriteFile(
+      "data/applications/copier.desktop",
+      "[Desktop Entry]\nType=Application\nName=Copier\nTerminal=true\nExec=cp %f " + drive.host() + "/again.txt\n");
   EXPECT_FALSE(platform::OpenInTextEditor("C:\\files\\run me.exe"));
   drive.WriteFile("config/mimeapps.list", "[Default Applications]\n");
   EXPECT_FALSE(platform::OpenInTextEditor("C:\\files\\run me.exe"));
   usleep(200000);
   EXPECT_FALSE(drive.Exists("again.txt"));
   for (int i = 0; i < 4; ++i) {
-    if (had[i]) setenv(names[i], saved[i].c_str(), 1);
-    else unsetenv(names[i]);
+    if (had[i])
+      setenv(names[i], saved[i].c_str(), 1);
+    else
+      unsetenv(names[i]);
   }
 }
 

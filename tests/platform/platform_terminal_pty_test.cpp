@@ -66,8 +66,7 @@ TEST(PlatformTerminalPty, ColourCursorAndLineEnds) {
     if (!console.GetScreenBufferInfo(info) || info.columns != 30 || info.rows != 8) console.Write("<size>");
   });
   // The terminal turns the LF into CR LF.
-  EXPECT_NE(text.find("\x1b[4;3H\x1b[0;92;44mab\r\n\x1b[0;37;40m"), std::string::npos)
-      << testing::PrintToString(text);
+  EXPECT_NE(text.find("\x1b[4;3H\x1b[0;92;44mab\r\n\x1b[0;37;40m"), std::string::npos) << testing::PrintToString(text);
   EXPECT_EQ(text.find('<'), std::string::npos) << testing::PrintToString(text);
   EXPECT_NE(text.find("\x1b[1;8r"), std::string::npos) << "a scroll region keeps line feeds in the buffer";
   EXPECT_NE(text.find("\x1b[r"), std::string::npos) << "and is reset at the end";
@@ -85,8 +84,7 @@ TEST(PlatformTerminalPty, ScrollUpRedrawsTheRectangle) {
   ASSERT_NE(mark, std::string::npos) << testing::PrintToString(text);
   std::string redraw = text.substr(mark + 6);
   // Rows 0 and 1, columns 1..2: "fg" moved up, the freed row blank.
-  EXPECT_NE(redraw.find("\x1b[1;2H\x1b[0;37;40mfg\x1b[2;2H  "), std::string::npos)
-      << testing::PrintToString(redraw);
+  EXPECT_NE(redraw.find("\x1b[1;2H\x1b[0;37;40mfg\x1b[2;2H  "), std::string::npos) << testing::PrintToString(redraw);
   EXPECT_NE(redraw.find("\x1b[3;7H"), std::string::npos) << "the cursor goes back where it was";
 }
 
@@ -105,8 +103,7 @@ TEST(PlatformTerminalPty, RawKeysAreDecoded) {
         console.Write(report + "|");
       },
       "q\x1b[1;5A\x03\x1b");
-  EXPECT_NE(text.find("<ready>|81/113/0;38/0/8;67/3/8;27/27/0;|"), std::string::npos)
-      << testing::PrintToString(text);
+  EXPECT_NE(text.find("<ready>|81/113/0;38/0/8;67/3/8;27/27/0;|"), std::string::npos) << testing::PrintToString(text);
 }
 
 }  // namespace

@@ -17,8 +17,10 @@ class EnvScope {
     setenv(name, value.c_str(), 1);
   }
   ~EnvScope() {
-    if (had_) setenv(name_, previous_.c_str(), 1);
-    else unsetenv(name_);
+    if (had_)
+      setenv(name_, previous_.c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:

@@ -42,8 +42,8 @@ std::string Describe(const TZorbexCommandLineOptions& o) {
     << "UserPassword=" << o.UserPassword << "\n"
     << "CipherAlgorithmUsed=" << int(o.CipherAlgorithmUsed) << "\n"
     << "CommandForceOverwriteDestinationFileIfExist=" << o.CommandForceOverwriteDestinationFileIfExist << "\n"
-    << "CommandForceCreateDirectoryStructuresIfDoesNotExist="
-    << o.CommandForceCreateDirectoryStructuresIfDoesNotExist << "\n"
+    << "CommandForceCreateDirectoryStructuresIfDoesNotExist=" << o.CommandForceCreateDirectoryStructuresIfDoesNotExist
+    << "\n"
     << "CommandRepairArchive=" << o.CommandRepairArchive << "\n"
     << "CommandTestArchive=" << o.CommandTestArchive << "\n"
     << "CommandViewArchiveContent=" << o.CommandViewArchiveContent << "\n"
@@ -67,8 +67,7 @@ std::string Describe(const TZorbexCommandLineOptions& o) {
     << "MainFormPositionY=" << o.MainFormPositionY << "\n"
     << "ShowSplashScreen=" << o.ShowSplashScreen << "\n"
     << "EnableCompressionPredictionPanel=" << o.EnableCompressionPredictionPanel << "\n"
-    << "CompressionPredictionMaxFilesLookupCountAsString=" << o.CompressionPredictionMaxFilesLookupCountAsString
-    << "\n"
+    << "CompressionPredictionMaxFilesLookupCountAsString=" << o.CompressionPredictionMaxFilesLookupCountAsString << "\n"
     << "CompressionPredictionMaxFilesLookupCount=" << o.CompressionPredictionMaxFilesLookupCount << "\n";
   return s.str();
 }
@@ -101,38 +100,91 @@ const std::vector<ParseCase>& ParseCases() {
   using O = TZorbexCommandLineOptions;
   static const std::vector<ParseCase> cases = {
       // ------------------------------------------------ switch matching
-      {"AddSlash", {"/a"}, kBareFile, false, 0,
-       [](O& o) { o.CommandCreateArchive = true; o.CommandTextDefinition = "add"; }},
-      {"AddDashUpper", {"-ADD"}, kBareFile, false, 0,
-       [](O& o) { o.CommandCreateArchive = true; o.CommandTextDefinition = "add"; }},
-      {"AddFileMixedCase", {"/AddFile"}, kBareFile, false, 0,
-       [](O& o) { o.CommandCreateArchive = true; o.CommandTextDefinition = "add"; }},
-      {"AddDashUpperShort", {"-A"}, kBareFile, false, 0,
-       [](O& o) { o.CommandCreateArchive = true; o.CommandTextDefinition = "add"; }},
+      {"AddSlash",
+       {"/a"},
+       kBareFile,
+       false,
+       0,
+       [](O& o) {
+         o.CommandCreateArchive = true;
+         o.CommandTextDefinition = "add";
+       }},
+      {"AddDashUpper",
+       {"-ADD"},
+       kBareFile,
+       false,
+       0,
+       [](O& o) {
+         o.CommandCreateArchive = true;
+         o.CommandTextDefinition = "add";
+       }},
+      {"AddFileMixedCase",
+       {"/AddFile"},
+       kBareFile,
+       false,
+       0,
+       [](O& o) {
+         o.CommandCreateArchive = true;
+         o.CommandTextDefinition = "add";
+       }},
+      {"AddDashUpperShort",
+       {"-A"},
+       kBareFile,
+       false,
+       0,
+       [](O& o) {
+         o.CommandCreateArchive = true;
+         o.CommandTextDefinition = "add";
+       }},
       {"AddWithValueIsNoSwitch", {"/a=x", "-add=1"}, kBareFile, false, 0, [](O&) {}},
       {"AddPrefixIsNoSwitch", {"/ad", "/addfiles", "a"}, kBareFile, false, 0, [](O&) {}},
-      {"AddOffAfterPlain", {"/add-", "/a"}, kBareFile, false, 0,
-       [](O& o) { o.CommandTextDefinition = ""; }},
-      {"ExtractTextAfterAdd", {"/x", "/a"}, kBareFile, false, 0,
+      {"AddOffAfterPlain", {"/add-", "/a"}, kBareFile, false, 0, [](O& o) { o.CommandTextDefinition = ""; }},
+      {"ExtractTextAfterAdd",
+       {"/x", "/a"},
+       kBareFile,
+       false,
+       0,
        [](O& o) {
          o.CommandCreateArchive = true;
          o.CommandExtractArchive = true;
          o.CommandTextDefinition = "extract";
        }},
-      {"ExtractOffClearsAddText", {"/a", "-extract-"}, kBareFile, false, 0,
-       [](O& o) { o.CommandCreateArchive = true; o.CommandTextDefinition = ""; }},
+      {"ExtractOffClearsAddText",
+       {"/a", "-extract-"},
+       kBareFile,
+       false,
+       0,
+       [](O& o) {
+         o.CommandCreateArchive = true;
+         o.CommandTextDefinition = "";
+       }},
       {"MultipleTaskOffWins", {"/mt-", "/mt"}, kBareFile, false, 0, [](O&) {}},
       {"MultipleTaskLongName", {"-MultipleTask"}, kBareFile, false, 0, [](O& o) { o.MultipleTaskAllow = true; }},
       {"FindWithNameNotRecognised", {"/f=name"}, kBareFile, false, 0, [](O&) {}},
-      {"FindPlain", {"/f", "C:\\a.vyk"}, kBareFile, false, 0,
-       [](O& o) { o.CommandFindFileInsideArchiveContent = true; o.CommandTextDefinition = "find"; }},
-      {"CommandTextOfLastTableRow", {"/l", "/t"}, kBareFile, false, 0,
+      {"FindPlain",
+       {"/f", "C:\\a.vyk"},
+       kBareFile,
+       false,
+       0,
+       [](O& o) {
+         o.CommandFindFileInsideArchiveContent = true;
+         o.CommandTextDefinition = "find";
+       }},
+      {"CommandTextOfLastTableRow",
+       {"/l", "/t"},
+       kBareFile,
+       false,
+       0,
        [](O& o) {
          o.CommandTestArchive = true;
          o.CommandViewArchiveContent = true;
          o.CommandTextDefinition = "list";
        }},
-      {"InformationKeepsText", {"/i", "/p", "-e", "/w", "/?"}, kBareFile, false, 0,
+      {"InformationKeepsText",
+       {"/i", "/p", "-e", "/w", "/?"},
+       kBareFile,
+       false,
+       0,
        [](O& o) {
          o.CommandDisplayInformationOnArchiveFile = true;
          o.CommandPredictResultingArchiveSize = true;
@@ -141,54 +193,112 @@ const std::vector<ParseCase>& ParseCases() {
          o.CommandDisplayHelp = true;
          o.CommandTextDefinition = "predictsize";
        }},
-      {"ConversionsAndRepair", {"/d2sfx", "/SFX2D", "/r"}, kBareFile, false, 0,
+      {"ConversionsAndRepair",
+       {"/d2sfx", "/SFX2D", "/r"},
+       kBareFile,
+       false,
+       0,
        [](O& o) {
          o.CommandConvertDefaultArchiveToSFXArchive = true;
          o.CommandConvertSFXArchiveToDefaultArchive = true;
          o.CommandRepairArchive = true;
          o.CommandTextDefinition = "convertdefaultarchivetosfx";
        }},
-      {"OverwriteOffWinsOverPlain", {"/o-", "/o"}, kBareFile, false, 0,
+      {"OverwriteOffWinsOverPlain",
+       {"/o-", "/o"},
+       kBareFile,
+       false,
+       0,
        [](O& o) { o.CommandForceOverwriteDestinationFileIfExist = false; }},
-      {"MakeDirectoryOff", {"-makedirectory-"}, kBareFile, false, 0,
+      {"MakeDirectoryOff",
+       {"-makedirectory-"},
+       kBareFile,
+       false,
+       0,
        [](O& o) { o.CommandForceCreateDirectoryStructuresIfDoesNotExist = false; }},
       {"AbsolutePaths", {"/ap"}, kBareFile, false, 0, [](O& o) { o.StoreAbsolutePaths = true; }},
       {"AbsolutePathsOff", {"/absolutepaths", "-ap-"}, kBareFile, false, 0, [](O&) {}},
       // ------------------------------------------------ archive type
       {"ArchiveTypeHigherDigitWins", {"/at=3", "/at=1"}, kBareFile, false, 0, [](O& o) { o.ArchiveType = 3; }},
-      {"ArchiveTypeHigherDigitWinsReversed", {"-archivetype=1", "/AT=3"}, kBareFile, false, 0,
+      {"ArchiveTypeHigherDigitWinsReversed",
+       {"-archivetype=1", "/AT=3"},
+       kBareFile,
+       false,
+       0,
        [](O& o) { o.ArchiveType = 3; }},
       {"ArchiveTypeAnyOffFormGivesZero", {"/at=3", "/at=2-"}, kBareFile, false, 0, [](O&) {}},
       {"ArchiveTypeSixAccepted", {"/archivetype=6"}, kBareFile, false, 0, [](O& o) { o.ArchiveType = 6; }},
       {"ArchiveTypeSevenUnknown", {"/at=7", "/at=03"}, kBareFile, false, 0, [](O&) {}},
       // ------------------------------------------------ password
-      {"PasswordSwitchOfLastScanWins", {"-password=second", "/pwd=first"}, kBareFile, false, 0,
-       [](O& o) { o.UsePassword = true; o.UserPassword = "second"; }},
-      {"PasswordSlashScanBeforeDash", {"-pwd=dash", "/pwd=slash"}, kBareFile, false, 0,
-       [](O& o) { o.UsePassword = true; o.UserPassword = "dash"; }},
-      {"PasswordLastMatchOfOneScan", {"/pwd=one", "/PWD=Two=Three"}, kBareFile, false, 0,
-       [](O& o) { o.UsePassword = true; o.UserPassword = "Two=Three"; }},
+      {"PasswordSwitchOfLastScanWins",
+       {"-password=second", "/pwd=first"},
+       kBareFile,
+       false,
+       0,
+       [](O& o) {
+         o.UsePassword = true;
+         o.UserPassword = "second";
+       }},
+      {"PasswordSlashScanBeforeDash",
+       {"-pwd=dash", "/pwd=slash"},
+       kBareFile,
+       false,
+       0,
+       [](O& o) {
+         o.UsePassword = true;
+         o.UserPassword = "dash";
+       }},
+      {"PasswordLastMatchOfOneScan",
+       {"/pwd=one", "/PWD=Two=Three"},
+       kBareFile,
+       false,
+       0,
+       [](O& o) {
+         o.UsePassword = true;
+         o.UserPassword = "Two=Three";
+       }},
       {"PasswordWithoutValueIgnored", {"/pwd=", "-password="}, kBareFile, false, 0, [](O&) {}},
       // ------------------------------------------------ SFX run text
-      {"SfxRun", {"/sfxrun=setup.exe;Read Me.txt"}, kBareFile, false, 0,
+      {"SfxRun",
+       {"/sfxrun=setup.exe;Read Me.txt"},
+       kBareFile,
+       false,
+       0,
        [](O& o) { o.SFXArchiveApplicationsToRunAsString = "setup.exe;Read Me.txt"; }},
       // ------------------------------------------------ positional paths
-      {"IniOffTwoLeadingPaths", {"C:\\Data", "D:\\data.vyk", "/a", "/ini-"}, kNoFile, false, 0,
+      {"IniOffTwoLeadingPaths",
+       {"C:\\Data", "D:\\data.vyk", "/a", "/ini-"},
+       kNoFile,
+       false,
+       0,
        [](O& o) {
          o.CommandUseExternalINIFileConfiguration = false;
          o.CommandCreateArchive = true;
          o.CommandTextDefinition = "add";
        }},
-      {"SourceSwitchOverridesFirstArgument", {"C:\\Data", "D:\\data.vyk", "/ini-", "-src=E:\\Other"}, kNoFile,
-       false, 0,
+      {"SourceSwitchOverridesFirstArgument",
+       {"C:\\Data", "D:\\data.vyk", "/ini-", "-src=E:\\Other"},
+       kNoFile,
+       false,
+       0,
        [](O& o) {
          o.CommandUseExternalINIFileConfiguration = false;
          o.SourcePath = "E:\\Other";
        }},
-      {"SwitchesFirstShiftPositionals", {"/a", "C:\\Data", "D:\\data.vyk"}, kBareFile, false, 0,
-       [](O& o) { o.CommandCreateArchive = true; o.CommandTextDefinition = "add"; }},
-      {"PathSwitchesLastScanWins", {"/destinationpath=D:\\b.vyk", "-dst=D:\\a.vyk", "/sourcepath=C:\\s"},
-       kBareFile, false, 0,
+      {"SwitchesFirstShiftPositionals",
+       {"/a", "C:\\Data", "D:\\data.vyk"},
+       kBareFile,
+       false,
+       0,
+       [](O& o) {
+         o.CommandCreateArchive = true;
+         o.CommandTextDefinition = "add";
+       }},
+      {"PathSwitchesLastScanWins",
+       {"/destinationpath=D:\\b.vyk", "-dst=D:\\a.vyk", "/sourcepath=C:\\s"},
+       kBareFile,
+       false,
+       0,
        [](O& o) {
          o.SourcePath = "C:\\s";
          o.DestinationPath = "D:\\b.vyk";
@@ -196,55 +306,113 @@ const std::vector<ParseCase>& ParseCases() {
       {"EmptyPathSwitchIgnored", {"x", "y", "/src=", "-dst="}, kBareFile, false, 0, [](O&) {}},
       {"NoArguments", {}, kBareFile, false, 0, [](O&) {}},
       // ------------------------------------------------ configuration file presence
-      {"MissingFileAppliesNoSwitch", {"/a", "/mt", "/pwd=secret"}, kNoFile, false, 1,
+      {"MissingFileAppliesNoSwitch",
+       {"/a", "/mt", "/pwd=secret"},
+       kNoFile,
+       false,
+       1,
        [](O& o) { o.SourcePath = o.DestinationPath = ""; }},
-      {"IniOffFormWinsOverPlain", {"/ini", "/ini-"}, kNoFile, false, 0,
+      {"IniOffFormWinsOverPlain",
+       {"/ini", "/ini-"},
+       kNoFile,
+       false,
+       0,
        [](O& o) { o.CommandUseExternalINIFileConfiguration = false; }},
       // ------------------------------------------------ configuration file values
-      {"IniMultipleTaskUpperYes", {}, "[Windows]\nAllowMultipleTask=YES\n", false, 0,
+      {"IniMultipleTaskUpperYes",
+       {},
+       "[Windows]\nAllowMultipleTask=YES\n",
+       false,
+       0,
        [](O& o) { o.MultipleTaskAllow = true; }},
       {"IniMultipleTaskOneIsNotYes", {}, "[Windows]\nAllowMultipleTask=1\n", false, 0, [](O&) {}},
       {"IniArchiveTypeAlwaysDefault", {}, "[Windows]\nArchiveType=1\n", false, 0, [](O&) {}},
-      {"IniFormSizeMinimums", {}, "[Windows]\nMainFormWidth=300\nMainFormHeight=300\n", false, 0,
+      {"IniFormSizeMinimums",
+       {},
+       "[Windows]\nMainFormWidth=300\nMainFormHeight=300\n",
+       false,
+       0,
        [](O& o) { o.MainFormHeight = 440; }},
-      {"IniFormHeightHexadecimal", {}, "[Windows]\nMainFormHeight=0x200\nMainFormWidth=$300\n", false, 0,
-       [](O& o) { o.MainFormHeight = 512; o.MainFormWidth = 768; }},
-      {"IniFormHeightDollarHexadecimal", {}, "[Windows]\nMainFormHeight=$200\n", false, 0,
+      {"IniFormHeightHexadecimal",
+       {},
+       "[Windows]\nMainFormHeight=0x200\nMainFormWidth=$300\n",
+       false,
+       0,
+       [](O& o) {
+         o.MainFormHeight = 512;
+         o.MainFormWidth = 768;
+       }},
+      {"IniFormHeightDollarHexadecimal",
+       {},
+       "[Windows]\nMainFormHeight=$200\n",
+       false,
+       0,
        [](O& o) { o.MainFormHeight = 512; }},
-      {"IniNumbersNotNumbersGiveDefaults", {},
+      {"IniNumbersNotNumbersGiveDefaults",
+       {},
        "[Windows]\nMainFormHeight=tall\nMainFormPositionX=left\nCompressionPredictionMaxFilesLookupCount=x1\n",
-       false, 0, [](O&) {}},
-      {"IniNumbersLowBitsNoRangeCheck", {},
+       false,
+       0,
+       [](O&) {}},
+      {"IniNumbersLowBitsNoRangeCheck",
+       {},
        "[Windows]\nApplicationPriorityLevel=261\nMainFormPositionX=-1\nMainFormPositionY=70000\n"
        "CompressionPredictionMaxFilesLookupCount=100\n",
-       false, 0,
+       false,
+       0,
        [](O& o) {
          o.ApplicationPriorityLevel = 5;
          o.MainFormPositionX = 65535;
          o.MainFormPositionY = 70000 - 65536;
          o.CompressionPredictionMaxFilesLookupCount = 100;
        }},
-      {"IniCommandView", {}, "[Windows]\nApplicationCommand=view\n", false, 0,
-       [](O& o) { o.CommandViewArchiveContent = true; o.CommandTextDefinition = "view"; }},
-      {"IniCommandListSelectsNothing", {}, "[Windows]\nApplicationCommand=list\n", false, 0,
+      {"IniCommandView",
+       {},
+       "[Windows]\nApplicationCommand=view\n",
+       false,
+       0,
+       [](O& o) {
+         o.CommandViewArchiveContent = true;
+         o.CommandTextDefinition = "view";
+       }},
+      {"IniCommandListSelectsNothing",
+       {},
+       "[Windows]\nApplicationCommand=list\n",
+       false,
+       0,
        [](O& o) { o.CommandTextDefinition = "list"; }},
-      {"IniCommandUpperCaseAdd", {}, "[Windows]\nApplicationCommand=ADD\n", false, 0,
-       [](O& o) { o.CommandCreateArchive = true; o.CommandTextDefinition = "ADD"; }},
-      {"IniCommandTurnedOffBySwitch", {"/a-"}, "[Windows]\nApplicationCommand=add\n", false, 0,
+      {"IniCommandUpperCaseAdd",
+       {},
+       "[Windows]\nApplicationCommand=ADD\n",
+       false,
+       0,
+       [](O& o) {
+         o.CommandCreateArchive = true;
+         o.CommandTextDefinition = "ADD";
+       }},
+      {"IniCommandTurnedOffBySwitch",
+       {"/a-"},
+       "[Windows]\nApplicationCommand=add\n",
+       false,
+       0,
        [](O& o) { o.CommandTextDefinition = ""; }},
-      {"IniNotAcceptedDropsPasswordAndPaths", {},
+      {"IniNotAcceptedDropsPasswordAndPaths",
+       {},
        "[Windows]\nApplicationAcceptIniFileConfiguration=No\nAllowMultipleTask=Yes\n"
        "ApplicationPassword=secret123\nApplicationSourcePath=C:\\Data\nApplicationDestinationPath=D:\\a.vyk\n"
        "ArchiveSFXFileToRun=setup.exe\n",
-       false, 0,
+       false,
+       0,
        [](O& o) {
          o.CommandUseExternalINIFileConfiguration = false;
          o.MultipleTaskAllow = true;
        }},
-      {"IniAcceptedKeepsPasswordAndPaths", {"/a", "second"},
+      {"IniAcceptedKeepsPasswordAndPaths",
+       {"/a", "second"},
        "[Windows]\nApplicationPassword=secret123\nArchiveUsePasswordProtection=Yes\n"
        "ApplicationSourcePath=C:\\Data\nArchiveSFXFileToRun=setup.exe\n",
-       false, 0,
+       false,
+       0,
        [](O& o) {
          o.CommandCreateArchive = true;
          o.CommandTextDefinition = "add";
@@ -253,63 +421,107 @@ const std::vector<ParseCase>& ParseCases() {
          o.SourcePath = "C:\\Data";
          o.SFXArchiveApplicationsToRunAsString = "setup.exe";
        }},
-      {"IniEmptyMarkersBecomeEmpty", {"first"},
+      {"IniEmptyMarkersBecomeEmpty",
+       {"first"},
        "[Windows]\nApplicationPassword=<EMPTY>\nApplicationSourcePath=<empty>\nArchiveSFXFileToRun=<Empty>\n",
-       false, 0, [](O&) {}},
-      {"IniYesNoOtherTextLeavesField", {},
+       false,
+       0,
+       [](O&) {}},
+      {"IniYesNoOtherTextLeavesField",
+       {},
        "[Windows]\nApplicationRunMaximized=maybe\nArchiveExtractForceOverwriteDestinationFileIfExist=0\n"
        "CompressionPredictionPanelEnabled=NO\nArchiveStoreAbsolutePaths=yes\n",
-       false, 0,
+       false,
+       0,
        [](O& o) {
          o.EnableCompressionPredictionPanel = false;
          o.StoreAbsolutePaths = true;
        }},
-      {"IniOverwriteOffTurnedOnBySwitch", {"/o"},
+      {"IniOverwriteOffTurnedOnBySwitch",
+       {"/o"},
        "[Windows]\nArchiveExtractForceOverwriteDestinationFileIfExist=No\n"
        "ArchiveExtractForceCreateDestinationPaths=No\n",
-       false, 0, [](O& o) { o.CommandForceCreateDirectoryStructuresIfDoesNotExist = false; }},
-      {"IniFileLeftOutBySwitch", {"/ini-"}, "[Windows]\nAllowMultipleTask=Yes\n", false, 0,
+       false,
+       0,
+       [](O& o) { o.CommandForceCreateDirectoryStructuresIfDoesNotExist = false; }},
+      {"IniFileLeftOutBySwitch",
+       {"/ini-"},
+       "[Windows]\nAllowMultipleTask=Yes\n",
+       false,
+       0,
        [](O& o) {
          o.CommandUseExternalINIFileConfiguration = false;
          o.CommandTextDefinition = "";
        }},
       // ------------------------------------------------ graphical switches
-      {"GraphicalSwitches", {"/formwidth=300", "/predictionmaxfiles=100", "/priority=3"}, kBareFile, true, 0,
+      {"GraphicalSwitches",
+       {"/formwidth=300", "/predictionmaxfiles=100", "/priority=3"},
+       kBareFile,
+       true,
+       0,
        [](O& o) {
          o.ApplicationPriorityLevel = 3;
          o.CompressionPredictionMaxFilesLookupCountAsString = "100";
        }},
       {"GraphicalSwitchesIgnoredInConsole",
-       {"/formwidth=900", "/predictionmaxfiles=300", "/priority=3", "/maxwindow", "/screen-"}, kBareFile, false,
-       0, [](O&) {}},
-      {"GraphicalNotANumberGivesDefault", {"/formheight=tall", "-formposx=left"},
-       "[Windows]\nMainFormHeight=600\nMainFormPositionX=20\n", true, 0, [](O&) {}},
-      {"GraphicalNumbersLowBits", {"/formposx=-10", "-formposy=$10", "/formwidth=70000", "/formheight=0x200"},
-       kBareFile, true, 0,
+       {"/formwidth=900", "/predictionmaxfiles=300", "/priority=3", "/maxwindow", "/screen-"},
+       kBareFile,
+       false,
+       0,
+       [](O&) {}},
+      {"GraphicalNotANumberGivesDefault",
+       {"/formheight=tall", "-formposx=left"},
+       "[Windows]\nMainFormHeight=600\nMainFormPositionX=20\n",
+       true,
+       0,
+       [](O&) {}},
+      {"GraphicalNumbersLowBits",
+       {"/formposx=-10", "-formposy=$10", "/formwidth=70000", "/formheight=0x200"},
+       kBareFile,
+       true,
+       0,
        [](O& o) {
          o.MainFormPositionX = 65526;
          o.MainFormPositionY = 16;
          o.MainFormWidth = 70000 - 65536;
          o.MainFormHeight = 512;
        }},
-      {"GraphicalFormSwitchOneScanLastWins", {"-formwidth=600", "/formwidth=700"}, kBareFile, true, 0,
+      {"GraphicalFormSwitchOneScanLastWins",
+       {"-formwidth=600", "/formwidth=700"},
+       kBareFile,
+       true,
+       0,
        [](O& o) { o.MainFormWidth = 700; }},
-      {"GraphicalPredictionCountDashScanLast", {"-predictionmaxfiles=300", "/predictionmaxfiles=400"}, kBareFile,
-       true, 0,
+      {"GraphicalPredictionCountDashScanLast",
+       {"-predictionmaxfiles=300", "/predictionmaxfiles=400"},
+       kBareFile,
+       true,
+       0,
        [](O& o) {
          o.CompressionPredictionMaxFilesLookupCountAsString = "300";
          o.CompressionPredictionMaxFilesLookupCount = 300;
        }},
-      {"GraphicalPredictionCountRange", {"/predictionmaxfiles=32769"},
-       "[Windows]\nCompressionPredictionMaxFilesLookupCount=2000\n", true, 0,
+      {"GraphicalPredictionCountRange",
+       {"/predictionmaxfiles=32769"},
+       "[Windows]\nCompressionPredictionMaxFilesLookupCount=2000\n",
+       true,
+       0,
        [](O& o) { o.CompressionPredictionMaxFilesLookupCountAsString = "32769"; }},
-      {"GraphicalPredictionCountUpperLimit", {"/predictionmaxfiles=32768"}, kBareFile, true, 0,
+      {"GraphicalPredictionCountUpperLimit",
+       {"/predictionmaxfiles=32768"},
+       kBareFile,
+       true,
+       0,
        [](O& o) {
          o.CompressionPredictionMaxFilesLookupCountAsString = "32768";
          o.CompressionPredictionMaxFilesLookupCount = 32768;
        }},
       {"GraphicalPriorityOffForm", {"/priority=5", "/priority=1-", "/priority=6"}, kBareFile, true, 0, [](O&) {}},
-      {"GraphicalFlags", {"/maxwindow", "/screen-", "-prediction-", "/prediction"}, kBareFile, true, 0,
+      {"GraphicalFlags",
+       {"/maxwindow", "/screen-", "-prediction-", "/prediction"},
+       kBareFile,
+       true,
+       0,
        [](O& o) {
          o.RunApplicationAsMaximized = true;
          o.ShowSplashScreen = false;

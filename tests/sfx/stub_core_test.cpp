@@ -30,10 +30,10 @@ TEST(StubCommandLineTest, SwitchesFillTheOptionsRecord) {
   EXPECT_FALSE(o.SFXUsePassword);
   EXPECT_EQ(o.SFXSilentMode, 0);
 
-  ASSERT_EQ(sfxstub::ParseStubCommandLine({"/src=C:\\a b.exe", "-DST=D:\\Out=1", "/Pwd=pass word", "/o-", "-m-",
-                                           "/run=setup.exe", "/S", "/?"},
-                                          o),
-            "");
+  ASSERT_EQ(
+      sfxstub::ParseStubCommandLine(
+          {"/src=C:\\a b.exe", "-DST=D:\\Out=1", "/Pwd=pass word", "/o-", "-m-", "/run=setup.exe", "/S", "/?"}, o),
+      "");
   EXPECT_EQ(o.SFXSourcePath, "C:\\a b.exe");
   EXPECT_EQ(o.SFXDestinationPath, "D:\\Out=1");
   EXPECT_TRUE(o.SFXUsePassword);
@@ -184,8 +184,7 @@ TEST_F(StubFlowTest, ProtectedArchivesWrongPasswordsAndDamage) {
 // last section, and archives made with each are found behind it.
 TEST_F(StubFlowTest, TheModuleLibraryHoldsTheFourStubs) {
   engine::TSFXModuleCollection modules;
-  ASSERT_EQ(engine::LoadSFXModules(platform::ToDrivePath(std::string(ZORBEX_BIN_DIR) + "/ZRBXSFXM.DAT"), modules),
-            0);
+  ASSERT_EQ(engine::LoadSFXModules(platform::ToDrivePath(std::string(ZORBEX_BIN_DIR) + "/ZRBXSFXM.DAT"), modules), 0);
   ASSERT_EQ(modules.size(), 4u);
   const struct {
     uint16_t machine, magic, subsystem;

@@ -13,9 +13,8 @@ namespace {
 
 constexpr uint64_t kBlock = 33554432;
 constexpr size_t kHeader = 201;
-const char* const kRegionNames[4] = {"primary backup directory structure",
-                                     "primary backup file structure", "directory structure",
-                                     "file structure"};
+const char* const kRegionNames[4] = {"primary backup directory structure", "primary backup file structure",
+                                     "directory structure", "file structure"};
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t Le32(const uint8_t* p) {
@@ -35,11 +34,36 @@ class Cursor {
   Cursor(const Bytes& b) : b_(b) {}
   bool Has(size_t n) const { return pos_ <= b_.size() && b_.size() - pos_ >= n; }
   size_t pos() const { return pos_; }
-  bool U8(uint8_t& v) { if (!Has(1)) return false; v = b_[pos_]; pos_ += 1; return true; }
-  bool U16v(uint16_t& v) { if (!Has(2)) return false; v = Le16(&b_[pos_]); pos_ += 2; return true; }
-  bool U32v(uint32_t& v) { if (!Has(4)) return false; v = Le32(&b_[pos_]); pos_ += 4; return true; }
-  bool U64v(uint64_t& v) { if (!Has(8)) return false; v = Le64(&b_[pos_]); pos_ += 8; return true; }
-  bool Dbl(double& v) { if (!Has(8)) return false; v = LeDouble(&b_[pos_]); pos_ += 8; return true; }
+  bool U8(uint8_t& v) {
+    if (!Has(1)) return false;
+    v = b_[pos_];
+    pos_ += 1;
+    return true;
+  }
+  bool U16v(uint16_t& v) {
+    if (!Has(2)) return false;
+    v = Le16(&b_[pos_]);
+    pos_ += 2;
+    return true;
+  }
+  bool U32v(uint32_t& v) {
+    if (!Has(4)) return false;
+    v = Le32(&b_[pos_]);
+    pos_ += 4;
+    return true;
+  }
+  bool U64v(uint64_t& v) {
+    if (!Has(8)) return false;
+    v = Le64(&b_[pos_]);
+    pos_ += 8;
+    return true;
+  }
+  bool Dbl(double& v) {
+    if (!Has(8)) return false;
+    v = LeDouble(&b_[pos_]);
+    pos_ += 8;
+    return true;
+  }
   bool Text(uint16_t units, std::u16string& s) {
     if (!Has(size_t(units) * 2)) return false;
     s.clear();
@@ -63,7 +87,9 @@ uint64_t RegionEnd(const ParsedLocator& l) { return l.offset + l.sizeCompressed 
 struct Checker {
   ParsedArchive& a;
   void Fail(const std::string& text) { a.violations.push_back(text); }
-  void Expect(bool condition, const std::string& text) { if (!condition) Fail(text); }
+  void Expect(bool condition, const std::string& text) {
+    if (!condition) Fail(text);
+  }
 };
 
 void ParseHeader(ParsedArchive& a, Checker& c) {
@@ -98,9 +124,9 @@ void ParseHeader(ParsedArchive& a, Checker& c) {
   c.Expect(p.compressionMethod == 0, "header: compression method is not 0");
   c.Expect(p.cipherType <= 1, "header: cipher type above 1");
   c.Expect(uint32_t(crc32(0L, h, 197)) == p.headerCRC32, "header: HeaderCRC32 does not match bytes 0-196");
-  c.Expect(p.archiveSize == a.file.size() - a.archiveStart,
-           "header: ArchiveSize " + std::to_string(p.archiveSize) + " differs from the archive's length " +
-               std::to_string(a.file.size() - a.archiveStart));
+  c.Expect(p.archiveSize == a.file.size() - a.archiveStart, "header: ArchiveSize " + std::to_string(p.archiveSize) +
+                                                                " differs from the archive's length " +
+                                                                std::to_string(a.file.size() - a.archiveStart));
 
   // The six writer rules for the offsets.
   const auto& L = p.locators;
@@ -152,9 +178,11 @@ void ParseRegion(ParsedArchive& a, Checker& c, int r) {
     c.Expect(ParserCrc32(block.stored) == block.hashCompressed, where + ": stored bytes fail their checksum");
     c.Expect(!block.stored.empty() && block.stored[0] == 0x70, where + ": stored stream does not begin with 0x70");
     const bool last = b + 1 == l.blockCount;
-    if (!last) c.Expect(block.sizeNotCompressed == kBlock, where + ": a FULL part is not 32 MiB");
-    else c.Expect(block.sizeNotCompressed == l.sizeNotCompressed - (l.blockCount - 1) * kBlock,
-                  where + ": the MOD part has the wrong length");
+    if (!last)
+      c.Expect(block.sizeNotCompressed == kBlock, where + ": a FULL part is not 32 MiB");
+    else
+      c.Expect(block.sizeNotCompressed == l.sizeNotCompressed - (l.blockCount - 1) * kBlock,
+               where + ": the MOD part has the wrong length");
     if (InflateStored(block.stored, block.sizeNotCompressed, block.inflated)) {
       c.Expect(ParserCrc32(block.inflated) == block.hashNotCompressed, where + ": inflated bytes fail their checksum");
       region.serialised.insert(region.serialised.end(), block.inflated.begin(), block.inflated.end());
@@ -164,8 +192,9 @@ void ParseRegion(ParsedArchive& a, Checker& c, int r) {
     region.blocks.push_back(std::move(block));
   }
   c.Expect(storedSum == l.sizeCompressed, name + ": SizeCompressedState is not the sum of the stored lengths");
-  c.Expect(region.serialised.size() == l.sizeNotCompressed,
-           name + ": blocks inflate to " + std::to_string(region.serialised.size()) + " bytes, not SizeNotCompressedState");
+  c.Expect(
+      region.serialised.size() == l.sizeNotCompressed,
+      name + ": blocks inflate to " + std::to_string(region.serialised.size()) + " bytes, not SizeNotCompressedState");
 }
 
 void ParseDirectories(ParsedArchive& a, Checker& c, int r, std::vector<ParsedDirectory>& out) {
@@ -199,8 +228,8 @@ void ParseFiles(ParsedArchive& a, Checker& c, int r, std::vector<ParsedFile>& ou
     ParsedFile f;
     uint16_t length = 0;
     bool ok = cur.U16v(length) && cur.Text(length, f.name) && cur.U16v(f.attributes) && cur.Dbl(f.age) &&
-              cur.U64v(f.directoryIndex) && cur.U64v(f.sizeBefore) && cur.U64v(f.sizeAfter) &&
-              cur.U8(f.extended) && cur.U32v(f.segmentCount);
+              cur.U64v(f.directoryIndex) && cur.U64v(f.sizeBefore) && cur.U64v(f.sizeAfter) && cur.U8(f.extended) &&
+              cur.U32v(f.segmentCount);
     if (ok && !cur.Has(uint64_t(f.segmentCount) * 20)) ok = false;
     for (uint32_t k = 0; ok && k < f.segmentCount; ++k) {
       ParsedSegment s;
@@ -269,8 +298,8 @@ void CheckPrimaryBackups(ParsedArchive& a, Checker& c) {
   c.Expect(a.regions[0].serialised == a.regions[2].serialised,
            "primary backup directory structure differs from the directory structure");
   for (int p = 0; p < 2; ++p) {
-    c.Expect(L[p].sizeNotCompressed == L[p + 2].sizeNotCompressed &&
-                 L[p].elementCount == L[p + 2].elementCount && L[p].blockCount == L[p + 2].blockCount,
+    c.Expect(L[p].sizeNotCompressed == L[p + 2].sizeNotCompressed && L[p].elementCount == L[p + 2].elementCount &&
+                 L[p].blockCount == L[p + 2].blockCount,
              std::string(kRegionNames[p]) + ": locator lengths differ from the final structure's");
   }
   if (a.primaryBackupFiles.size() != a.files.size()) return;
@@ -278,10 +307,9 @@ void CheckPrimaryBackups(ParsedArchive& a, Checker& c) {
     const ParsedFile& b = a.primaryBackupFiles[i];
     const ParsedFile& f = a.files[i];
     const std::string where = "primary backup file record " + std::to_string(i);
-    bool same = b.name == f.name && b.attributes == f.attributes &&
-                std::memcmp(&b.age, &f.age, sizeof(double)) == 0 && b.directoryIndex == f.directoryIndex &&
-                b.sizeBefore == f.sizeBefore && b.extended == f.extended && b.segmentCount == f.segmentCount &&
-                b.segments.size() == f.segments.size();
+    bool same = b.name == f.name && b.attributes == f.attributes && std::memcmp(&b.age, &f.age, sizeof(double)) == 0 &&
+                b.directoryIndex == f.directoryIndex && b.sizeBefore == f.sizeBefore && b.extended == f.extended &&
+                b.segmentCount == f.segmentCount && b.segments.size() == f.segments.size();
     c.Expect(same, where + ": fields differ from the final file record");
     c.Expect(b.sizeAfter == 0, where + ": SizeOfFileAfterCompression is not 0");
     for (size_t k = 0; same && k < b.segments.size(); ++k) {
@@ -384,7 +412,10 @@ void ParserRc4(const std::string& password, uint8_t* data, size_t length) {
     if (n > 1) cp &= (0xFF >> (n + 1));
     for (size_t k = 1; k < n && i + k < password.size(); ++k) cp = (cp << 6) | (uint8_t(password[i + k]) & 0x3F);
     i += n;
-    auto put = [&](uint32_t u) { wide.push_back(uint8_t(u)); wide.push_back(uint8_t(u >> 8)); };
+    auto put = [&](uint32_t u) {
+      wide.push_back(uint8_t(u));
+      wide.push_back(uint8_t(u >> 8));
+    };
     if (cp >= 0x10000) {
       cp -= 0x10000;
       put(0xD800 + (cp >> 10));

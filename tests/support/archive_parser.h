@@ -115,8 +115,7 @@ struct ParsedArchive {
 // Parses and verifies.  password (UTF-8): when given for an encrypted archive,
 // the segments are decrypted and their inflated contents checked too;
 // without it only the checksums of the stored bytes can be checked.
-ParsedArchive ParseArchiveBytes(Bytes bytes, uint64_t archiveStart = 0,
-                                const std::string& password = std::string());
+ParsedArchive ParseArchiveBytes(Bytes bytes, uint64_t archiveStart = 0, const std::string& password = std::string());
 ParsedArchive ParseArchiveFile(const std::string& hostPath, uint64_t archiveStart = 0,
                                const std::string& password = std::string());
 

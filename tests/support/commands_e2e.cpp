@@ -75,8 +75,10 @@ std::vector<std::pair<std::string, std::string>> SnapshotTree(const std::string&
   std::vector<std::pair<std::string, std::string>> entries;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
     std::string relative = fs::relative(e.path(), folder).string();
-    if (e.is_directory()) entries.emplace_back(relative + "/", "");
-    else entries.emplace_back(relative, ReadProgramFile(e.path().string()));
+    if (e.is_directory())
+      entries.emplace_back(relative + "/", "");
+    else
+      entries.emplace_back(relative, ReadProgramFile(e.path().string()));
   }
   std::sort(entries.begin(), entries.end());
   return entries;

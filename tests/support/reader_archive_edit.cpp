@@ -21,13 +21,10 @@ void WriteHostFile(const std::string& hostPath, const Bytes& bytes) {
   if (!out) throw std::runtime_error("cannot write " + hostPath);
 }
 
-uint32_t Crc(const uint8_t* data, size_t length) {
-  return uint32_t(crc32(0, data, uInt(length)));
-}
+uint32_t Crc(const uint8_t* data, size_t length) { return uint32_t(crc32(0, data, uInt(length))); }
 
 uint32_t GetLE32(const Bytes& b, size_t at) {
-  return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8 | uint32_t(b.at(at + 2)) << 16 |
-         uint32_t(b.at(at + 3)) << 24;
+  return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8 | uint32_t(b.at(at + 2)) << 16 | uint32_t(b.at(at + 3)) << 24;
 }
 uint64_t GetLE64(const Bytes& b, size_t at) { return GetLE32(b, at) | uint64_t(GetLE32(b, at + 4)) << 32; }
 void SetLE32(Bytes& b, size_t at, uint32_t v) {
@@ -94,10 +91,24 @@ Bytes InflateRegion(const Bytes& file, size_t at) {
 struct Cursor {
   const Bytes& b;
   size_t at = 0;
-  uint16_t U16() { at += 2; return uint16_t(b.at(at - 2) | b.at(at - 1) << 8); }
-  uint32_t U32() { at += 4; return GetLE32(b, at - 4); }
-  uint64_t U64() { at += 8; return GetLE64(b, at - 8); }
-  double Double() { uint64_t v = U64(); double d; std::memcpy(&d, &v, 8); return d; }
+  uint16_t U16() {
+    at += 2;
+    return uint16_t(b.at(at - 2) | b.at(at - 1) << 8);
+  }
+  uint32_t U32() {
+    at += 4;
+    return GetLE32(b, at - 4);
+  }
+  uint64_t U64() {
+    at += 8;
+    return GetLE64(b, at - 8);
+  }
+  double Double() {
+    uint64_t v = U64();
+    double d;
+    std::memcpy(&d, &v, 8);
+    return d;
+  }
   std::u16string Text(uint16_t units) {
     std::u16string s;
     for (uint16_t i = 0; i < units; ++i) s.push_back(char16_t(U16()));
@@ -105,10 +116,21 @@ struct Cursor {
   }
 };
 
-void Put16(Bytes& out, uint16_t v) { out.push_back(uint8_t(v)); out.push_back(uint8_t(v >> 8)); }
-void Put32(Bytes& out, uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i))); }
-void Put64(Bytes& out, uint64_t v) { for (int i = 0; i < 8; ++i) out.push_back(uint8_t(v >> (8 * i))); }
-void PutDouble(Bytes& out, double d) { uint64_t v; std::memcpy(&v, &d, 8); Put64(out, v); }
+void Put16(Bytes& out, uint16_t v) {
+  out.push_back(uint8_t(v));
+  out.push_back(uint8_t(v >> 8));
+}
+void Put32(Bytes& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+void Put64(Bytes& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+void PutDouble(Bytes& out, double d) {
+  uint64_t v;
+  std::memcpy(&v, &d, 8);
+  Put64(out, v);
+}
 void PutText(Bytes& out, const std::u16string& s) {
   Put16(out, uint16_t(s.size()));
   for (char16_t c : s) Put16(out, uint16_t(c));

@@ -28,8 +28,8 @@ void SetLE64(Bytes& b, size_t at, uint64_t v);
 constexpr size_t kBackupDirectoryLocator = 37, kBackupFileLocator = 77;
 constexpr size_t kDirectoryLocator = 117, kFileLocator = 157, kHeaderCRC = 197;
 // Fields inside a locator.
-constexpr size_t kLocOffset = 0, kLocSizeNotCompressed = 8, kLocSizeCompressed = 16,
-                 kLocElementCount = 24, kLocBlockCount = 32;
+constexpr size_t kLocOffset = 0, kLocSizeNotCompressed = 8, kLocSizeCompressed = 16, kLocElementCount = 24,
+                 kLocBlockCount = 32;
 
 // Recomputes the header checksum of the archive whose header starts at `start`.
 void FixHeaderCRC(Bytes& file, size_t start);

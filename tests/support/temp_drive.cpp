@@ -29,17 +29,21 @@ TempDrive::TempDrive() {
 TempDrive::~TempDrive() {
   std::error_code ec;
   // Read-only folders made by tests must not stop the clean-up.
-  for (auto it = fs::recursive_directory_iterator(host_, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+  for (auto it = fs::recursive_directory_iterator(host_, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(host_, ec);
-  if (hadPrevious_) setenv("ZORBEX_DRIVES", previous_.c_str(), 1);
-  else unsetenv("ZORBEX_DRIVES");
+  if (hadPrevious_)
+    setenv("ZORBEX_DRIVES", previous_.c_str(), 1);
+  else
+    unsetenv("ZORBEX_DRIVES");
   platform::ReloadDriveMap();
 }
 
 std::string TempDrive::Host(const std::string& drivePath) const {
   std::string rest = drivePath.size() >= 2 && drivePath[1] == ':' ? drivePath.substr(2) : drivePath;
-  for (char& c : rest) if (c == '\\') c = '/';
+  for (char& c : rest)
+    if (c == '\\') c = '/';
   if (!rest.empty() && rest[0] != '/') rest = "/" + rest;
   return host_ + rest;
 }

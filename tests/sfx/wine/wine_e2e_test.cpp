@@ -43,8 +43,8 @@ class WineEnvironmentSetup : public ::testing::Environment {
     winePrefix = homeFolder + "/prefix";
     const std::string wine = ZORBEX_WINE64;
     const std::string server = fs::path(wine).parent_path() / "wineserver";
-    const std::string env = "WINEPREFIX='" + winePrefix + "' WINEDEBUG=-all HOME='" + homeFolder +
-                            "' WINEDLLOVERRIDES=mscoree,mshtml= ";
+    const std::string env =
+        "WINEPREFIX='" + winePrefix + "' WINEDEBUG=-all HOME='" + homeFolder + "' WINEDLLOVERRIDES=mscoree,mshtml= ";
     if (fs::exists(server)) testsupport::RunCommand(env + "'" + server + "' -p >/dev/null 2>&1 </dev/null");
     ASSERT_EQ(testsupport::RunCommand(env + "'" + wine + "' wineboot -i >/dev/null 2>&1 </dev/null"), 0);
     serverCommand_ = fs::exists(server) ? env + "'" + server + "' -k >/dev/null 2>&1" : std::string();
@@ -223,8 +223,7 @@ TEST_F(StubUnderWine, MarkedProgramsStartAfterExtractionAndTheGraphicalStubRunsS
 
   const ProgramRun run = Stub("run.exe", {"/dst=" + Win(P("out"))});
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_NE(run.output.find("Starting: " + Win(P("out")) + "\\src\\bin\\marker.exe"), std::string::npos)
-      << run.output;
+  EXPECT_NE(run.output.find("Starting: " + Win(P("out")) + "\\src\\bin\\marker.exe"), std::string::npos) << run.output;
   // The program runs on after the stub has ended.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!fs::exists(P("out/src/bin/marker.txt")) && std::chrono::steady_clock::now() < deadline)
