@@ -83,23 +83,23 @@ uint8_t CodecCompress(const uint8_t* source, size_t length, CodecLevel level, TA
 #ifdef ZORBEX_WITH_LIBDEFLATE
   if (backend == CodecBackend::Libdeflate) {
     libdeflate_compressor* compressor = Compressor(level);
-    if (compressor == nullptr) return 3;
-    if (!TryResize(output, libdeflate_zlib_compress_bound(compressor, length))) return 2;
+    if (compressor == nullptr) return brCodecNoMemory;
+    if (!TryResize(output, libdeflate_zlib_compress_bound(compressor, length))) return brNoMemory;
     const size_t written = libdeflate_zlib_compress(compressor, source, length, output.data(), output.size());
-    if (written == 0) return 4;
+    if (written == 0) return brNoRoom;
     output.resize(written);
     return 0;
   }
 #endif
-  if (length > uLong(-1)) return 2;
+  if (length > uLong(-1)) return brNoMemory;
   uLongf written = compressBound(uLong(length));
-  if (!TryResize(output, written)) return 2;
+  if (!TryResize(output, written)) return brNoMemory;
   switch (compress2(output.data(), &written, source, uLong(length), ZlibLevel(level))) {
     case Z_OK: break;
-    case Z_BUF_ERROR: return 4;
-    case Z_MEM_ERROR: return 3;
-    case Z_STREAM_ERROR: return 5;
-    default: return 99;
+    case Z_BUF_ERROR: return brNoRoom;
+    case Z_MEM_ERROR: return brCodecNoMemory;
+    case Z_STREAM_ERROR: return brDamaged;
+    default: return brOther;
   }
   output.resize(written);
   return 0;
@@ -112,11 +112,11 @@ uint8_t CodecDecompress(const uint8_t* source, size_t length, uint8_t* output, s
 #ifdef ZORBEX_WITH_LIBDEFLATE
   if (backend == CodecBackend::Libdeflate) {
     libdeflate_decompressor* decompressor = Decompressor();
-    if (decompressor == nullptr) return 3;
+    if (decompressor == nullptr) return brCodecNoMemory;
     switch (libdeflate_zlib_decompress(decompressor, source, length, output, capacity, &produced)) {
       case LIBDEFLATE_SUCCESS: return 0;
-      case LIBDEFLATE_INSUFFICIENT_SPACE: return 4;
-      default: return 5;
+      case LIBDEFLATE_INSUFFICIENT_SPACE: return brNoRoom;
+      default: return brDamaged;
     }
   }
 #endif
@@ -125,10 +125,10 @@ uint8_t CodecDecompress(const uint8_t* source, size_t length, uint8_t* output, s
   produced = written;
   switch (result) {
     case Z_OK: return 0;
-    case Z_BUF_ERROR: return 4;
-    case Z_MEM_ERROR: return 3;
-    case Z_DATA_ERROR: return 5;
-    default: return 99;
+    case Z_BUF_ERROR: return brNoRoom;
+    case Z_MEM_ERROR: return brCodecNoMemory;
+    case Z_DATA_ERROR: return brDamaged;
+    default: return brOther;
   }
 }
 

@@ -23,13 +23,25 @@ void SetCodecBackend(CodecBackend backend);
 // Compression levels the level codes stand for.
 enum class CodecLevel { Default, Fastest, Best, Stored };
 
+// Results of compressing and inflating a block (those of zlib's calls; the
+// block routines of utilities.h add their own checks to the same list).
+enum TBlockResult : uint8_t {
+  brLengthMismatch = 1,  // the source is not the length the caller expects
+  brNoMemory = 2,        // no room for the output
+  brCodecNoMemory = 3,   // no memory for the codec itself
+  brNoRoom = 4,          // the output does not fit / more data than room
+  brDamaged = 5,         // compression: a stream error; inflation: damaged data
+  brEmptyOutput = 6,     // compression: nothing came out; inflation: not a stored stream
+  brNotZlibStream = 7,   // compression: the output is not a zlib stream
+  brOther = 99,
+};
+
 // Compresses source into a zlib stream in output (sized to the stream).
-// Results as zlib's: 0 ok, 2 no memory for the output, 3 no memory for the
-// compressor, 4 output does not fit, 99 other.
+// Results: 0 ok, brNoMemory, brCodecNoMemory, brNoRoom, brDamaged, brOther.
 uint8_t CodecCompress(const uint8_t* source, size_t length, CodecLevel level, TArrayOfByte& output);
 // Inflates one zlib stream into output (room for capacity bytes); produced
-// receives the count written.  Results as zlib's: 0 ok, 3 no memory,
-// 4 more data than room, 5 damaged stream.
+// receives the count written.  Results: 0 ok, brCodecNoMemory, brNoRoom,
+// brDamaged, brOther.
 uint8_t CodecDecompress(const uint8_t* source, size_t length, uint8_t* output, size_t capacity, size_t& produced);
 // CRC-32 as zlib's crc32 started from 0.
 uint32_t CodecCrc32(const uint8_t* data, size_t length);

@@ -5,20 +5,7 @@
 // Paths are drive-form UTF-8 texts ("C:\Data\Photos\"); the records store them
 // as UTF-16 with their code-unit counts.
 //
-// ScanPath results:
-//   0 done
-//   1, 2 no memory for the folder or the file record of a single-file item
-//   3 a single-file item's length could not be measured (missing, or 2 GiB
-//     or more)
-//   4 no memory for the top folder's record
-//   5, 6 no memory for a subfolder's or a file's record
-//   7 a file's length inside a folder could not be measured
-//   8 a name or path longer than 65,535 UTF-16 code units: a record cannot
-//     hold it, and cutting it would archive the item under another name.  Unlike
-//     the other failures of a subfolder, this one is passed up through every
-//     level, so the enumeration fails instead of leaving the item out silently.
-//   9 no folder record for a file
-//   10 the folder could not be listed
+// The numbered results are listed in enumeration.h.
 #include "engine/enumeration.h"
 
 #include <new>
@@ -32,7 +19,6 @@ namespace engine {
 
 namespace {
 
-constexpr uint8_t kTooLong = 8;
 constexpr size_t kMaxTextUnits = 65535;
 
 // Converts a text for a record; false when it does not fit its 16-bit count.
@@ -56,13 +42,13 @@ std::string RelativeTo(const std::string& absolute, const std::string& base) {
   return relative;
 }
 
-// Appends a folder record; 0 ok, kTooLong, or noMemoryCode.
+// Appends a folder record; 0 ok, scTooLong, or noMemoryCode.
 uint8_t AppendFolder(const std::string& absolute, const std::string& relative, uint32_t attributes, double age,
                      uint8_t noMemoryCode) {
   TZorbexDirectoryPathRecordTemporary record;
   if (!ToRecordText(absolute, record.AbsolutePathW, record.AbsolutePathElementLength) ||
       !ToRecordText(relative, record.RelativePathW, record.RelativePathElementLength))
-    return kTooLong;
+    return scTooLong;
   record.Attributes = LowAttributes(attributes);
   record.DirectoryAge = age;
   record.Index = EnumeratedFolders.size();
@@ -86,21 +72,21 @@ uint8_t ScanSingleFile(const std::string& path) {
   std::string folder = path.substr(0, folderLength);
   std::string name = path.substr(folderLength);
 
-  uint8_t result = AppendFolder(folder, "\\", platform::GetFileAttributes(folder), 0, 1);
+  uint8_t result = AppendFolder(folder, "\\", platform::GetFileAttributes(folder), 0, scSingleFolderNoMemory);
   if (result != 0) return result;
 
   TZorbexFileRecord file;
-  if (!ToRecordText(name, file.FileNameW, file.FileNameElementLength)) return kTooLong;
+  if (!ToRecordText(name, file.FileNameW, file.FileNameElementLength)) return scTooLong;
   file.Attributes = LowAttributes(platform::GetFileAttributes(path));
   file.DirectoryIndex = EnumeratedFolders.back().Index;
   file.FileAge = platform::GetCreationTime(path);
   try {
     LoadedArchive.files.push_back(std::move(file));
   } catch (const std::bad_alloc&) {
-    return 2;
+    return scSingleFileNoMemory;
   }
   int64_t length = QueryFileSize(path);
-  if (length < 0) return 3;
+  if (length < 0) return scSingleFileLength;
   SetLength(LoadedArchive.files.back(), uint64_t(length));
   return 0;
 }
@@ -120,14 +106,14 @@ bool FindFolderIndex(const std::u16string& folder, uint64_t& index) {
 
 uint8_t SplitSourceList(const std::string& text, std::vector<std::string>& items) {
   items.clear();
-  if (text.empty()) return 1;
+  if (text.empty()) return spEmptyText;
   size_t quotes = 0;
   for (char c : text)
     if (c == '"') ++quotes;
   std::string body = text;
-  if (quotes != 0 && quotes != 2) return 2;
+  if (quotes != 0 && quotes != 2) return spQuoteCount;
   if (quotes == 2) {
-    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return 3;
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return spQuotesNotAround;
     body = text.substr(1, text.size() - 2);
   }
   std::string current;
@@ -145,15 +131,15 @@ uint8_t SplitSourceList(const std::string& text, std::vector<std::string>& items
 
 uint8_t GetBaseFolder(const std::string& item, std::string& base) {
   base.clear();
-  if (item.empty()) return 1;
+  if (item.empty()) return bfEmptyItem;
   std::string path = item;
   if (path.back() == '\\') path.pop_back();
   size_t last = path.rfind('\\');
   std::string candidate = last == std::string::npos ? std::string() : path.substr(0, last + 1);
   // The checks count characters (UTF-16 code units), not UTF-8 bytes.
   std::u16string wide = platform::Utf8ToUtf16(candidate);
-  if (wide.size() < 3) return 2;
-  if (wide[1] != u':' && wide[2] != u'\\') return 3;
+  if (wide.size() < 3) return bfTooShort;
+  if (wide[1] != u':' && wide[2] != u'\\') return bfNoDriveForm;
   if (candidate.back() != '\\') candidate += '\\';
   base = candidate;
   return 0;
@@ -168,13 +154,14 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
   if (topLevel) {
     std::string bare = path.substr(0, path.size() - 1);
     if (platform::DirectoryExists(path) || platform::DirectoryExists(bare)) {
-      uint8_t result = AppendFolder(path, RelativeTo(path, base), platform::GetFileAttributes(path), 0, 4);
+      uint8_t result =
+          AppendFolder(path, RelativeTo(path, base), platform::GetFileAttributes(path), 0, scTopFolderNoMemory);
       if (result != 0) return result;
     }
   }
 
   std::vector<platform::DirEntry> entries;
-  if (!platform::ListDirectory(path, entries)) return 10;
+  if (!platform::ListDirectory(path, entries)) return scCannotList;
 
   std::u16string folderW = platform::Utf8ToUtf16(path);
   bool folderSearched = false, folderFound = false;
@@ -186,26 +173,27 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
 
     if (entry.attributes & platform::kAttrDirectory) {
       std::string sub = full + "\\";
-      uint8_t result = AppendFolder(sub, RelativeTo(sub, base), entry.attributes, entry.lastWriteTime, 5);
+      uint8_t result =
+          AppendFolder(sub, RelativeTo(sub, base), entry.attributes, entry.lastWriteTime, scSubfolderNoMemory);
       if (result != 0) return result;
       // A link to a folder is recorded but never entered: a link that points
       // back up the tree would otherwise make the walk endless.
       if (entry.attributes & platform::kAttrReparsePoint) continue;
       // Any other failure inside a subfolder leaves it incomplete and the
       // listing goes on; a name too long to store must not vanish silently.
-      if (ScanPath(sub, base, false) == kTooLong) return kTooLong;
+      if (ScanPath(sub, base, false) == scTooLong) return scTooLong;
       continue;
     }
 
     TZorbexFileRecord file;
     if (!ToRecordText(entry.name, file.FileNameW, file.FileNameElementLength) || folderW.size() > kMaxTextUnits)
-      return kTooLong;
+      return scTooLong;
     file.Attributes = LowAttributes(entry.attributes);
     file.FileAge = platform::GetCreationTime(full);
     try {
       LoadedArchive.files.push_back(std::move(file));
     } catch (const std::bad_alloc&) {
-      return 6;
+      return scFileNoMemory;
     }
     TZorbexFileRecord& record = LoadedArchive.files.back();
     int64_t length = QueryFileSize(full);
@@ -216,7 +204,7 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
       uint64_t index = 0;
       FindFolderIndex(folderW, index);
       record.DirectoryIndex = index;
-      return 7;
+      return scFileLength;
     }
     SetLength(record, uint64_t(length));
     // Records appended while this folder is listed are its subfolders and
@@ -225,7 +213,7 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
       folderFound = FindFolderIndex(folderW, folderIndex);
       folderSearched = true;
     }
-    if (!folderFound) return 9;
+    if (!folderFound) return scNoFolderRecord;
     record.DirectoryIndex = folderIndex;
   }
   return 0;
@@ -237,14 +225,14 @@ uint8_t EnumerateSources(const std::string& sourceList) {
   LoadedArchive.folders.clear();
 
   std::vector<std::string> items;
-  if (SplitSourceList(sourceList, items) != 0) return 1;
+  if (SplitSourceList(sourceList, items) != 0) return enMalformedList;
   // A list made only of a pair of double quotes names nothing to archive.
-  if (items.empty()) return 3;
+  if (items.empty()) return enCannotScan;
 
   for (const std::string& item : items) {
     std::string base;
-    if (GetBaseFolder(item, base) != 0) return 2;
-    if (ScanPath(item, base, true) != 0) return 3;
+    if (GetBaseFolder(item, base) != 0) return enNoBaseFolder;
+    if (ScanPath(item, base, true) != 0) return enCannotScan;
   }
   return 0;
 }

@@ -8,16 +8,38 @@
 
 namespace engine {
 
-// 0 ok, 1 malformed list, 2 an item without a usable base folder, 3 an item
-// that could not be scanned (also: the list held no items).
+enum TEnumerateResult : uint8_t {
+  enMalformedList = 1,
+  enNoBaseFolder = 2,
+  enCannotScan = 3,  // also: the list held no items
+};
+enum TSplitResult : uint8_t { spEmptyText = 1, spQuoteCount = 2, spQuotesNotAround = 3 };
+enum TBaseFolderResult : uint8_t { bfEmptyItem = 1, bfTooShort = 2, bfNoDriveForm = 3 };
+enum TScanResult : uint8_t {
+  scSingleFolderNoMemory = 1,  // the folder record of a single-file item
+  scSingleFileNoMemory = 2,    // its file record
+  scSingleFileLength = 3,      // its length could not be measured (missing, or 2 GiB or more)
+  scTopFolderNoMemory = 4,
+  scSubfolderNoMemory = 5,
+  scFileNoMemory = 6,
+  scFileLength = 7,  // a file's length inside a folder could not be measured
+  // A name or path longer than 65,535 UTF-16 code units: a record cannot
+  // hold it, and cutting it would archive the item under another name.
+  // Unlike the other failures of a subfolder, this one is passed up through
+  // every level, so the enumeration fails instead of leaving the item out.
+  scTooLong = 8,
+  scNoFolderRecord = 9,
+  scCannotList = 10,
+};
+
+// 0 or a TEnumerateResult.
 uint8_t EnumerateSources(const std::string& sourceList);
-// 0 ok, 1 empty text, 2 a double-quote count other than 0 and 2,
-// 3 two double quotes not enclosing the whole text.
+// 0 or a TSplitResult (a double-quote count other than 0 and 2, or two
+// double quotes not enclosing the whole text).
 uint8_t SplitSourceList(const std::string& text, std::vector<std::string>& items);
-// 0 ok (base ends with a backslash), 1 empty item, 2 base shorter than 3,
-// 3 no drive form.
+// 0 (base ends with a backslash) or a TBaseFolderResult.
 uint8_t GetBaseFolder(const std::string& item, std::string& base);
-// 0 ok; 1..10 as documented in enumeration.cpp.  Appends to the lists.
+// 0 or a TScanResult.  Appends to the lists.
 uint8_t ScanPath(const std::string& path, const std::string& base, bool topLevel);
 
 }  // namespace engine

@@ -24,7 +24,7 @@ uint8_t CompressDataBlock(const uint8_t* source, size_t sourceLength, uint32_t e
     if (verbose)
       WriteLine("DEBUG >>> Input parameters mismatch.(" + std::to_string(sourceLength) + " / " +
                 std::to_string(expectedLength) + ")");
-    return 1;
+    return brLengthMismatch;
   }
   CodecLevel level;
   switch (levelCode) {
@@ -35,19 +35,19 @@ uint8_t CompressDataBlock(const uint8_t* source, size_t sourceLength, uint32_t e
   }
   if (const uint8_t result = CodecCompress(source, expectedLength, level, output)) return result;
   outputLength = uint32_t(output.size());
-  if (output.empty()) return 6;
-  if (output[0] != 0x78) return 7;
+  if (output.empty()) return brEmptyOutput;
+  if (output[0] != 0x78) return brNotZlibStream;
   output[0] = kStoredStreamFirstByte;
   return 0;
 }
 
 uint8_t DecompressDataBlock(uint8_t* source, size_t sourceLength, uint32_t expectedSourceLength, TArrayOfByte& output,
                             uint32_t& decompressedLength) {
-  if (sourceLength != expectedSourceLength) return 1;
+  if (sourceLength != expectedSourceLength) return brLengthMismatch;
   output.clear();
-  if (!TryResize(output, decompressedLength)) return 2;
+  if (!TryResize(output, decompressedLength)) return brNoMemory;
   // An empty source has no first byte, so it cannot be a stored stream.
-  if (sourceLength == 0 || source[0] != kStoredStreamFirstByte) return 6;
+  if (sourceLength == 0 || source[0] != kStoredStreamFirstByte) return brEmptyOutput;
   size_t produced = 0;
   source[0] = 0x78;
   const uint8_t result = CodecDecompress(source, sourceLength, output.data(), output.size(), produced);
@@ -59,19 +59,19 @@ uint8_t DecompressDataBlock(uint8_t* source, size_t sourceLength, uint32_t expec
 uint8_t ReadWholeFile(const std::string& path, TArrayOfByte& output, bool verbose) {
   if (!platform::FileExists(path)) {
     if (verbose) WriteLine("ERROR: File not found " + path + ".");
-    return 1;
+    return rwMissing;
   }
   std::unique_ptr<platform::File> file = platform::File::Open(path, platform::OpenMode::Read);
   if (!file) {
     if (verbose) WriteLine("ERROR: Unable to open file " + path + ".");
-    return 2;
+    return rwCannotOpen;
   }
   // Lengths are 32-bit: a file of 2 GiB or more cannot be read whole.
   const int64_t size = file->SeekEnd32();
   if (size < 0) {
     if (verbose) WriteLine("ERROR: Unable to obtain file size " + path + ".");
     file->Close();
-    return 3;
+    return rwNoLength;
   }
   bool allocated = true;
   try {
@@ -85,12 +85,12 @@ uint8_t ReadWholeFile(const std::string& path, TArrayOfByte& output, bool verbos
   if (!allocated) {
     if (verbose) WriteLine("ERROR: Out of memory.");
     file->Close();
-    return 4;
+    return rwNoMemory;
   }
   if (file->Seek(0) != 0 || file->Read(output.data(), output.size()) != output.size()) {
     if (verbose) WriteLine("ERROR: Error reading file " + path + ".");
     file->Close();
-    return 5;
+    return rwCannotRead;
   }
   file->Close();
   return 0;
@@ -99,25 +99,25 @@ uint8_t ReadWholeFile(const std::string& path, TArrayOfByte& output, bool verbos
 uint8_t WriteWholeFile(const std::string& path, const TArrayOfByte& bytes, bool verbose) {
   if (platform::FileExists(path) && !platform::DeleteFile(path)) {
     if (verbose) WriteLine("ERROR:Unable to delete file " + path + ".");
-    return 1;
+    return wwCannotDelete;
   }
   {
     std::unique_ptr<platform::File> created = platform::File::Create(path);
     if (!created) {
       if (verbose) WriteLine("ERROR: Unable to create file " + path + ".");
-      return 2;
+      return wwCannotCreate;
     }
     created->Close();
   }
   std::unique_ptr<platform::File> file = platform::File::Open(path, platform::OpenMode::Write);
   if (!file) {
     if (verbose) WriteLine("ERROR: Unable to open file " + path + ".");
-    return 3;
+    return wwCannotOpen;
   }
   if (file->Write(bytes.data(), bytes.size()) != bytes.size()) {
     if (verbose) WriteLine("ERROR: Error while writing data to file " + path + ".");
     file->Close();
-    return 4;
+    return wwCannotWrite;
   }
   file->Close();
   return 0;
@@ -241,7 +241,7 @@ uint8_t LaunchReconstructionUtility(const std::string& parameters) {
   // The file name is looked up in lower case; the folder keeps its case,
   // since the host's file names are case-sensitive.
   const std::string path = platform::ProgramFolder() + "zrbxru32.exe";
-  if (!platform::FileExists(path)) return 1;
+  if (!platform::FileExists(path)) return luMissing;
   platform::StartProgram(path, parameters);
   return 0;
 }

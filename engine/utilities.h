@@ -15,8 +15,9 @@ namespace engine {
 // Compresses source (whose length must equal expectedLength) into the stored
 // stream form (zlib stream, first byte 0x78 stored as 0x70).  Level codes:
 // 1 fastest, 2 best, 3 stored, anything else zlib's default.  Results: 0 ok,
-// 1 length mismatch, 2 no memory, 3 Z_MEM_ERROR, 4 Z_BUF_ERROR,
-// 5 Z_STREAM_ERROR, 6 empty output, 7 first byte not 0x78, 99 other.
+// or a TBlockResult (codec.h): brLengthMismatch, brNoMemory,
+// brCodecNoMemory, brNoRoom, brDamaged (a stream error), brEmptyOutput,
+// brNotZlibStream (first byte not 0x78), brOther.
 uint8_t CompressDataBlock(const uint8_t* source, size_t sourceLength, uint32_t expectedLength, TArrayOfByte& output,
                           uint32_t& outputLength, int levelCode, bool verbose = false);
 inline uint8_t CompressDataBlock(const TArrayOfByte& source, uint32_t expectedLength, TArrayOfByte& output,
@@ -24,9 +25,10 @@ inline uint8_t CompressDataBlock(const TArrayOfByte& source, uint32_t expectedLe
   return CompressDataBlock(source.data(), source.size(), expectedLength, output, outputLength, levelCode, verbose);
 }
 // Inflates a stored stream.  decompressedLength: in the expected size, out
-// zlib's count; the output keeps the expected length.  Results: 0 ok,
-// 1 length mismatch, 2 no memory, 3 Z_MEM_ERROR, 4 Z_BUF_ERROR,
-// 5 Z_DATA_ERROR, 6 first byte not 0x70, 99 other.  The source is left as it was.
+// zlib's count; the output keeps the expected length.  Results: 0 ok, or a
+// TBlockResult (codec.h): brLengthMismatch, brNoMemory, brCodecNoMemory,
+// brNoRoom, brDamaged, brEmptyOutput (first byte not 0x70), brOther.  The
+// source is left as it was.
 uint8_t DecompressDataBlock(uint8_t* source, size_t sourceLength, uint32_t expectedSourceLength, TArrayOfByte& output,
                             uint32_t& decompressedLength);
 inline uint8_t DecompressDataBlock(TArrayOfByte& source, uint32_t expectedSourceLength, TArrayOfByte& output,
@@ -34,7 +36,17 @@ inline uint8_t DecompressDataBlock(TArrayOfByte& source, uint32_t expectedSource
   return DecompressDataBlock(source.data(), source.size(), expectedSourceLength, output, decompressedLength);
 }
 
+enum TReadWholeFileResult : uint8_t {
+  rwMissing = 1,
+  rwCannotOpen = 2,
+  rwNoLength = 3,
+  rwNoMemory = 4,
+  rwCannotRead = 5
+};
+enum TWriteWholeFileResult : uint8_t { wwCannotDelete = 1, wwCannotCreate = 2, wwCannotOpen = 3, wwCannotWrite = 4 };
+// 0 or a TReadWholeFileResult.
 uint8_t ReadWholeFile(const std::string& path, TArrayOfByte& output, bool verbose);
+// 0 or a TWriteWholeFileResult.
 uint8_t WriteWholeFile(const std::string& path, const TArrayOfByte& bytes, bool verbose);
 // -1 missing, -3 size cannot be taken; lengths of 2 GiB or more are negative.
 int64_t QueryFileSize(const std::string& path);
@@ -50,7 +62,8 @@ std::string PadText(const std::string& text, uint8_t mode, size_t width);
 bool IsPasswordStrong(const std::string& password);
 uint8_t SetByteBit(uint8_t value, uint32_t bit);
 bool DeleteFolderTree(const std::string& path);
-// 0 started, 1 the utility is missing.
+enum TLaunchResult : uint8_t { luMissing = 1 };
+// 0 started, or luMissing.
 uint8_t LaunchReconstructionUtility(const std::string& parameters);
 
 // Length of a path's folder part: up to and including its last backslash or
