@@ -79,15 +79,11 @@ int Run() {
   if (result.code != 0) return Fail(result.message, result.hint);
   WriteOutput("\r\n" + result.message + "\r\n");
 
-  int exitCode = sfxstub::kExitSuccess;
-  for (const std::string& program : sfxstub::ProgramsToStart(options, result, destination)) {
-    WriteOutput("Starting: " + engine::EscapeControlCharacters(program) + "\r\n");
-    if (!platform::StartProgram(program, "")) {
-      WriteOutput("ERROR: Unable to start \"" + engine::EscapeControlCharacters(program) + "\".\r\n");
-      exitCode = sfxstub::kExitFailed;
-    }
-  }
-  return exitCode;
+  return sfxstub::StartPrograms(
+      sfxstub::ProgramsToStart(options, result, destination), [](const std::string& program, bool failed) {
+        const std::string shown = engine::EscapeControlCharacters(program);
+        WriteOutput(failed ? "ERROR: Unable to start \"" + shown + "\".\r\n" : "Starting: " + shown + "\r\n");
+      });
 }
 
 }  // namespace

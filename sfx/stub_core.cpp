@@ -8,6 +8,7 @@
 #include "engine/state.h"
 #include "engine/utilities.h"
 #include "platform/exception.h"
+#include "platform/platform.h"
 
 namespace sfxstub {
 
@@ -203,6 +204,19 @@ std::vector<std::string> ProgramsToStart(const engine::TZorbexSFXStubCommandLine
     }
   }
   return programs;
+}
+
+int StartPrograms(const std::vector<std::string>& programs,
+                  const std::function<void(const std::string& program, bool failed)>& tell) {
+  int exitCode = kExitSuccess;
+  for (const std::string& program : programs) {
+    tell(program, false);
+    if (!platform::StartProgram(program, "")) {
+      tell(program, true);
+      exitCode = kExitFailed;
+    }
+  }
+  return exitCode;
 }
 
 }  // namespace sfxstub

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,5 +75,11 @@ ExtractionResult ExtractToDestination(const engine::TZorbexSFXStubCommandLineOpt
 // destination unless absolute).
 std::vector<std::string> ProgramsToStart(const engine::TZorbexSFXStubCommandLineOptions& options,
                                          const ExtractionResult& result, const std::string& destination);
+
+// Starts the programs in order, telling before each (failed false) and
+// after a start that failed (failed true).  Returns kExitSuccess, or
+// kExitFailed when one could not be started.
+int StartPrograms(const std::vector<std::string>& programs,
+                  const std::function<void(const std::string& program, bool failed)>& tell);
 
 }  // namespace sfxstub

@@ -276,10 +276,8 @@ int RunSilent(const std::string& self) {
   engine::EngineReporter quiet;
   stub->result = sfxstub::ExtractToDestination(stub->options, destination, quiet);
   if (stub->result.code != 0) return sfxstub::kExitFailed;
-  int exitCode = sfxstub::kExitSuccess;
-  for (const std::string& program : sfxstub::ProgramsToStart(stub->options, stub->result, destination))
-    if (!platform::StartProgram(program, "")) exitCode = sfxstub::kExitFailed;
-  return exitCode;
+  return sfxstub::StartPrograms(sfxstub::ProgramsToStart(stub->options, stub->result, destination),
+                                [](const std::string&, bool) {});
 }
 
 int Run() {
@@ -329,14 +327,10 @@ int Run() {
   const bool extracted = RunWindow(destination);
   CoUninitialize();
   if (!extracted) return sfxstub::kExitFailed;
-  int exitCode = sfxstub::kExitSuccess;
-  for (const std::string& program : sfxstub::ProgramsToStart(state.options, state.result, state.destinationPath)) {
-    if (!platform::StartProgram(program, "")) {
-      ShowMessage(nullptr, "Unable to start \"" + program + "\".", true);
-      exitCode = sfxstub::kExitFailed;
-    }
-  }
-  return exitCode;
+  return sfxstub::StartPrograms(sfxstub::ProgramsToStart(state.options, state.result, state.destinationPath),
+                                [](const std::string& program, bool failed) {
+                                  if (failed) ShowMessage(nullptr, "Unable to start \"" + program + "\".", true);
+                                });
 }
 
 }  // namespace
