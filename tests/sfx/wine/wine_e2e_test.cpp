@@ -41,6 +41,8 @@ class WineEnvironmentSetup : public ::testing::Environment {
     ASSERT_NE(mkdtemp(folder), nullptr);
     homeFolder = folder;
     winePrefix = homeFolder + "/prefix";
+    // The server wants the prefix folder to exist before it starts.
+    fs::create_directories(winePrefix);
     const std::string wine = ZORBEX_WINE64;
     const std::string server = fs::path(wine).parent_path() / "wineserver";
     const std::string env =
