@@ -14,9 +14,6 @@ namespace sfxstub {
 
 namespace {
 
-// Folds ASCII letters, for switch names.
-std::string Lower(std::string_view text) { return engine::LowerAscii(text); }
-
 bool IsAbsolute(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':') return true;
   return path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
@@ -56,7 +53,8 @@ std::string ParseStubCommandLine(const std::vector<std::string>& arguments,
     if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-'))
       return "ERROR: Unknown argument \"" + engine::EscapeControlCharacters(argument) + "\". Use /? for help.";
     const size_t equals = argument.find('=');
-    const std::string name = Lower(argument.substr(1, equals == std::string::npos ? std::string::npos : equals - 1));
+    const std::string name =
+        engine::LowerAscii(argument.substr(1, equals == std::string::npos ? std::string::npos : equals - 1));
     const bool hasValue = equals != std::string::npos;
     const std::string value = hasValue ? argument.substr(equals + 1) : std::string();
     std::string* target = nullptr;

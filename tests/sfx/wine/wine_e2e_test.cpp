@@ -45,8 +45,12 @@ class WineEnvironmentSetup : public ::testing::Environment {
     fs::create_directories(winePrefix);
     const std::string wine = ZORBEX_WINE64;
     const std::string server = fs::path(wine).parent_path() / "wineserver";
-    const std::string env =
-        "WINEPREFIX='" + winePrefix + "' WINEDEBUG=-all HOME='" + homeFolder + "' WINEDLLOVERRIDES=mscoree,mshtml= ";
+    // The same environment as every case's, as a shell command prefix.
+    std::string env;
+    for (const std::string& entry : WineEnvironment()) {
+      const size_t equals = entry.find('=');
+      env += entry.substr(0, equals + 1) + "'" + entry.substr(equals + 1) + "' ";
+    }
     if (fs::exists(server)) testsupport::RunCommand(env + "'" + server + "' -p >/dev/null 2>&1 </dev/null");
     ASSERT_EQ(testsupport::RunCommand(env + "'" + wine + "' wineboot -i >/dev/null 2>&1 </dev/null"), 0);
     serverCommand_ = fs::exists(server) ? env + "'" + server + "' -k >/dev/null 2>&1" : std::string();
