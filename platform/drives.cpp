@@ -168,6 +168,12 @@ std::string ToDrivePath(std::string_view hostPath) {
   return result;
 }
 
+std::string DisplayPath(std::string_view drivePath) {
+  if (!IsDriveForm(drivePath)) return std::string(drivePath);
+  const std::optional<std::string> host = ToHostPath(drivePath);
+  return host ? *host : std::string(drivePath);
+}
+
 std::string ToDrivePathList(std::string_view hostList) {
   bool quoted = false;
   if (hostList.size() >= 2 && hostList.front() == '"' && hostList.back() == '"') {

@@ -40,6 +40,12 @@ std::optional<std::string> ToHostPath(std::string_view drivePath);
 // already in drive form ("X:..." or "\\...") is returned unchanged.  Returns
 // the text unchanged when no drive maps it.
 std::string ToDrivePath(std::string_view hostPath);
+// The form of a drive-form path that a person reads: on this host the host
+// path the drive map gives ("C:\home\me\a.txt" is "/home/me/a.txt"; a folder
+// keeps its trailing separator as '/').  A path whose letter no drive maps,
+// or that is not in drive form, comes back as it is.  On Windows the drive
+// form is the host form and comes back unchanged.
+std::string DisplayPath(std::string_view drivePath);
 // Converts each item of a ';' separated list (an enclosing pair of double
 // quotes is kept around the whole result).
 std::string ToDrivePathList(std::string_view hostList);

@@ -226,6 +226,9 @@ bool DeleteFile(std::string_view path) {
 // No recycle bin is involved in extraction; nothing is removed here.
 bool MoveToTrash(std::string_view) { return false; }
 
+// Drive form is this host's own form.
+std::string DisplayPath(std::string_view drivePath) { return std::string(drivePath); }
+
 File::~File() { Close(); }
 
 std::unique_ptr<File> File::Open(std::string_view path, OpenMode mode) {

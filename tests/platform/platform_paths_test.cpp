@@ -95,6 +95,24 @@ TEST(PlatformDrives, ToHostPathTable) {
   EXPECT_EQ(platform::MappedDrives(), (std::vector<char>{'C', 'D'}));
 }
 
+// What a person reads: host paths for mapped letters, anything else as it is.
+TEST(PlatformDrives, DisplayPathTable) {
+  DriveMapScope scope("C=/srv/root;D=/");
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\Data\\a.txt", "/srv/root/Data/a.txt"},
+      {"C:\\Data\\sub\\", "/srv/root/Data/sub/"},
+      {"c:\\", "/srv/root/"},
+      {"D:\\home\\me\\x.vyk", "/home/me/x.vyk"},
+      {"D:\\", "/"},
+      {"E:\\x\\", "E:\\x\\"},
+      {"\\\\server\\share\\x", "\\\\server\\share\\x"},
+      {"\\Photos\\2020\\", "\\Photos\\2020\\"},
+      {"relative\\name.txt", "relative\\name.txt"},
+      {"", ""},
+  };
+  for (const auto& [drive, shown] : cases) EXPECT_EQ(platform::DisplayPath(drive), shown) << drive;
+}
+
 TEST(PlatformDrives, DefaultMapIsRootAsC) {
   DriveMapScope scope(nullptr);
   EXPECT_EQ(platform::MappedDrives(), std::vector<char>{'C'});
