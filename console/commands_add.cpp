@@ -70,7 +70,15 @@ CommandOutcome RunAddCommand(settings::TZorbexCommandLineOptions& options) {
     return CommandOutcome::Failed;
   }
   WriteInformation("\r\n" + result.message + "\r\n");
-  return CommandOutcome::Ok;
+  // The archive holds everything but what the warnings name: made, but not
+  // all of the source, so the run does not end as a plain success.
+  if (result.warnings.empty()) return CommandOutcome::Ok;
+  WriteAlert("\r\n");
+  for (const std::string& warning : result.warnings) {
+    WriteAlertAsIs(warning);
+    WriteAlert("\r\n");
+  }
+  return CommandOutcome::Failed;
 }
 
 }  // namespace console

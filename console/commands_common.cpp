@@ -21,6 +21,14 @@ void WriteNormal(std::string_view text) {
   WriteText(text);
 }
 
+void WriteAlertAsIs(std::string_view text) {
+  SetTextForeground(kAlertStyle.markedForeground);
+  SetTextBackground(kAlertStyle.markedBackground);
+  WriteText(text);
+  SetTextForeground(kAlertStyle.normalForeground);
+  SetTextBackground(kAlertStyle.normalBackground);
+}
+
 uint8_t LoadArchiveStructures(const settings::TZorbexCommandLineOptions& options, engine::TExtractRequest request,
                               std::string& message) {
   // Structures-only requests never look at the destination, the two flags or

@@ -20,6 +20,10 @@ void WriteTable(std::string_view text);
 // Switches the console colours to the normal pair (light grey on black) and
 // writes the text as it is (markers are printed, not interpreted).
 void WriteNormal(std::string_view text);
+// Writes the whole text in the alert style's highlight colour as it is (a
+// path in it may hold the marker character), then returns to the normal
+// pair.
+void WriteAlertAsIs(std::string_view text);
 
 // Drive form of a path the user typed (host or drive form).  An empty text
 // stays empty, so a missing path is never turned into the current folder.

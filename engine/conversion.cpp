@@ -77,11 +77,9 @@ uint8_t ConvertDefaultArchiveToSFXArchive(const std::string& sourcePath, const s
 
   std::unique_ptr<platform::File> source = platform::File::Open(sourcePath, platform::OpenMode::Read);
   if (!source) return tsCannotOpenSource;
-  // The length is taken as a signed 32-bit value: a source of 2 GiB or more
-  // does not fit it and is refused rather than misread.
-  const int64_t length = source->SeekEnd32();
-  if (length < 0) return kConvertSourceTooLarge;
-  if (source->Seek(0) != 0) return tsCannotOpenSource;
+  // Archives of any length are copied whole.
+  const int64_t length = source->SeekEnd();
+  if (length < 0 || source->Seek(0) != 0) return tsCannotOpenSource;
   if (length == 0) return tsEmptySource;
 
   if (uint8_t code = CopyInChunks(*source, destination->file(), uint64_t(length), kToSFXCopy)) return code;
@@ -106,7 +104,7 @@ uint8_t ConvertSFXArchiveToDefaultArchive(const std::string& sourcePath, const s
 
   std::unique_ptr<platform::File> source = platform::File::Open(sourcePath, platform::OpenMode::Read);
   if (!source) return tdCannotOpenSource;
-  const int64_t length = source->SeekEnd32();
+  const int64_t length = source->SeekEnd();
   if (location.archiveStart < 0 || location.archiveStart >= length) return tdNoArchiveData;
   if (source->Seek(location.archiveStart) != location.archiveStart) return tdSeekFailed;
   const uint64_t copied = uint64_t(length - location.archiveStart);

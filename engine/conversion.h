@@ -42,9 +42,8 @@ enum TToDefaultResult : uint8_t {
   tdLastChunkWrite = 14,
 };
 // Both: the destination names the source itself (refused before anything
-// is deleted); the source is 2 GiB or more.
+// is deleted).
 constexpr uint8_t kConvertSameFile = 16;
-constexpr uint8_t kConvertSourceTooLarge = 17;
 
 uint8_t ConvertDefaultArchiveToSFXArchive(const std::string& sourcePath, const std::string& destinationPath,
                                           const TSFXModuleCollection& collection, uint8_t modulePosition);

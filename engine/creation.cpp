@@ -117,6 +117,24 @@ void ExcludeOwnFiles(const std::string& destinationPath, std::vector<TZorbexFile
   });
 }
 
+// The warning lines for what the enumeration left out, with host paths.
+std::vector<std::string> OmissionWarnings() {
+  std::vector<std::string> lines;
+  for (const TEnumerationOmission& omission : EnumerationOmissions) {
+    std::string path = omission.path;
+    if (path.size() > 3 && path.back() == '\\') path.pop_back();  // a folder, not a drive's root
+    const char* what = "";
+    switch (omission.kind) {
+      case TEnumerationOmission::Folder: what = "Folder could not be read, left out"; break;
+      case TEnumerationOmission::Rest: what = "Folder could not be read to its end, the rest left out"; break;
+      case TEnumerationOmission::Item: what = "Item could not be read, left out"; break;
+    }
+    lines.push_back(std::string("WARNING: ") + what + ": \"" + EscapeControlCharacters(platform::DisplayPath(path)) +
+                    "\" (" + omission.reason + ").");
+  }
+  return lines;
+}
+
 // What the caller asked for.
 struct CreateRequest {
   std::string source, destination;
@@ -159,18 +177,18 @@ class Creation {
         return result;
       }
     }
-    return {0, kArchiveCreatedMessage};
+    return {0, kArchiveCreatedMessage, OmissionWarnings()};
   }
 
  private:
-  static CreateResult Done() { return {0, std::string()}; }
+  static CreateResult Done() { return {0, std::string(), {}}; }
   static CreateResult Fail(TCreateFailure failure, std::string_view detail = {}) {
     const TResultText& result = kCreateResults[size_t(failure)];
-    return {result.number, ResultMessage(result, detail)};
+    return {result.number, ResultMessage(result, detail), {}};
   }
   // A structure builder's failure: its own code with its structure's text.
   static CreateResult FailStructure(TStructureKind kind, uint8_t code) {
-    return {code, ResultMessage(kCreateResults[size_t(StructureFailure(kind, code))])};
+    return {code, ResultMessage(kCreateResults[size_t(StructureFailure(kind, code))]), {}};
   }
   platform::File& archive() { return replacement_->file(); }
 
@@ -183,6 +201,9 @@ class Creation {
     // No module serves an archive type above 4, and such a value must not
     // place the header: refused before anything on disk is touched.
     if (request_.archiveType > atWIN64GUISFXStub) return Fail(TCreateFailure::ModuleNotFound);
+    // A device, fifo or socket at the archive path is never replaced by a
+    // file (nor are dump files written beside it).
+    if (platform::IsSpecialFile(request_.destination)) return Fail(TCreateFailure::CannotReplaceDestination);
     if (platform::FileExists(request_.destination) || platform::DirectoryExists(request_.destination)) {
       if (!request_.overwrite) return Fail(TCreateFailure::MayNotReplaceDestination);
       if (!platform::CanReplaceFile(request_.destination)) return Fail(TCreateFailure::CannotReplaceDestination);

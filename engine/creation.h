@@ -56,6 +56,10 @@ constexpr char kArchiveCreatedMessage[] = "INFORMATION: Archive file created.";
 struct CreateResult {
   uint8_t code = 0;
   std::string message;
+  // With success: one "WARNING: " line (no line end) for each thing the
+  // enumeration had to leave out, naming its host path and the reason.  The
+  // archive holds the rest; the front ends show these after the message.
+  std::vector<std::string> warnings;
 };
 
 // password: UTF-8 (ANSI code page).  compressionLevel: 0 default, 1 fastest,

@@ -91,6 +91,16 @@ uint8_t ScanSingleFile(const std::string& path) {
   return 0;
 }
 
+// Why a subfolder's scan ended early, for the report of what was left out.
+std::string ScanFailureReason(uint8_t code) {
+  switch (code) {
+    case scSubfolderNoMemory:
+    case scFileNoMemory: return "not enough memory";
+    case scFileLength: return "a file's length could not be measured";
+    default: return "its records could not be made";
+  }
+}
+
 // Index of the last folder record whose absolute path is exactly folder.
 bool FindFolderIndex(const std::u16string& folder, uint64_t& index) {
   for (size_t i = EnumeratedFolders.size(); i-- > 0;) {
@@ -161,7 +171,18 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
   }
 
   std::vector<platform::DirEntry> entries;
-  if (!platform::ListDirectory(path, entries)) return scCannotList;
+  std::vector<platform::ListOmission> omissions;
+  const bool listed = platform::ListDirectory(path, entries, &omissions);
+  // A subfolder that cannot be read, in whole or in part, is left out and
+  // the omission kept for the report; a source item that cannot be listed
+  // fails the enumeration.
+  if (!listed && topLevel) return scCannotList;
+  for (const platform::ListOmission& omission : omissions) {
+    using Kind = TEnumerationOmission::Kind;
+    const Kind kind = !omission.name.empty() ? Kind::Item : listed ? Kind::Rest : Kind::Folder;
+    EnumerationOmissions.push_back({kind, path + omission.name, omission.reason});
+  }
+  if (!listed) return scCannotList;
 
   std::u16string folderW = platform::Utf8ToUtf16(path);
   bool folderSearched = false, folderFound = false;
@@ -180,8 +201,12 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
       // back up the tree would otherwise make the walk endless.
       if (entry.attributes & platform::kAttrReparsePoint) continue;
       // Any other failure inside a subfolder leaves it incomplete and the
-      // listing goes on; a name too long to store must not vanish silently.
-      if (ScanPath(sub, base, false) == scTooLong) return scTooLong;
+      // listing goes on, the omission kept for the report; a name too long
+      // to store must not vanish.
+      const uint8_t scanned = ScanPath(sub, base, false);
+      if (scanned == scTooLong) return scTooLong;
+      if (scanned != 0 && scanned != scCannotList)
+        EnumerationOmissions.push_back({TEnumerationOmission::Rest, sub, ScanFailureReason(scanned)});
       continue;
     }
 
@@ -221,6 +246,7 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
 
 uint8_t EnumerateSources(const std::string& sourceList) {
   EnumeratedFolders.clear();
+  EnumerationOmissions.clear();
   LoadedArchive.files.clear();
   LoadedArchive.folders.clear();
 

@@ -44,25 +44,20 @@ T_IMAGE_SECTION_HEADER DecodeSectionHeader(const uint8_t* p) {
 
 // The path goes to the platform layer unchanged: the "\\?\" long-path prefix
 // of the design's host has no meaning here, where drive-form paths of any
-// length reach the host file system directly.
+// length reach the host file system directly.  Only the range asked for is
+// read (never the whole file mapped), so a 32-bit program reads archives of
+// any length.
 uint8_t ReadFileRange(const std::string& path, uint64_t offset, uint64_t length, TArrayOfByte& bytes,
                       int64_t& bytesRead, int64_t& fileSize) {
   bytes.clear();
   if (!platform::FileExists(path)) return rrMissing;
 
-  // Open the file first, so that "cannot open" and "cannot map" stay apart.
   std::unique_ptr<platform::File> file = platform::File::Open(path, platform::OpenMode::Read);
   if (!file) return rrCannotOpen;
   const int64_t fullLength = file->SeekEnd();
   if (fullLength < 0) return rrCannotOpen;
-  fileSize = int64_t(uint32_t(uint64_t(fullLength)));  // low 32 bits, unsigned
+  fileSize = fullLength;
   if (fileSize == 0) return rrEmpty;
-
-  // One read-only mapping of the whole file; the view and the handle are
-  // released on every way out.
-  std::unique_ptr<platform::MappedFile> view = platform::MappedFile::Map(path);
-  file.reset();
-  if (!view) return rrCannotMap;
 
   try {
     bytes.resize(size_t(length));
@@ -75,14 +70,17 @@ uint8_t ReadFileRange(const std::string& path, uint64_t offset, uint64_t length,
     return rrNoMemory;
   }
 
-  // Written so that a huge offset or length cannot wrap around and pass; the
-  // mapping is never shorter than fileSize (the low 32 bits of its length).
+  // Written so that a huge offset or length cannot wrap around and pass.
   const uint64_t size = uint64_t(fileSize);
-  if (offset > size || length > size - offset || size > view->size()) {
+  if (offset > size || length > size - offset) {
     bytes.clear();
     return rrOutsideFile;
   }
-  if (length) std::memcpy(bytes.data(), view->data() + offset, size_t(length));
+  if (length != 0 &&
+      (file->Seek(int64_t(offset)) != int64_t(offset) || file->Read(bytes.data(), size_t(length)) != length)) {
+    bytes.clear();
+    return rrCannotRead;
+  }
   bytesRead = int64_t(length);
   return 0;
 }
@@ -95,7 +93,7 @@ uint8_t LocateSFXArchive(bool checkEndMark, const std::string& path, int64_t& st
 
   TArrayOfByte bytes;
   int64_t bytesRead = 0;
-  int64_t length = -1;  // the file's length (low 32 bits) as ReadFileRange takes it
+  int64_t length = -1;  // the file's length as ReadFileRange measures it
 
   if (ReadFileRange(path, 0, kDosHeaderLength, bytes, bytesRead, length) != 0) return slCannotReadStart;
   const bool mz = (bytes[0] == 'M' && bytes[1] == 'Z') || (bytes[0] == 'Z' && bytes[1] == 'M');

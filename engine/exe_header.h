@@ -35,7 +35,7 @@ enum TRangeResult : uint8_t {
   rrMissing = 1,
   rrCannotOpen = 2,
   rrEmpty = 3,
-  rrCannotMap = 4,
+  rrCannotRead = 4,  // the range could not be read
   rrNoMemory = 6,
   rrOutsideFile = 7,
 };

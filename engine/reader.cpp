@@ -424,25 +424,6 @@ std::string UnsafePathMessage(const std::string& path) {
   return ResultMessage(kExtractResults[std::size(kExtractResults) - 1], EscapeControlCharacters(path));
 }
 
-// Removes a file written under a temporary name unless it was renamed into
-// place: whatever ends an extraction early (a failed check, a full disk, a
-// raised error) leaves no half-written file and no stray temporary name.
-class TemporaryGuard {
- public:
-  TemporaryGuard(const platform::Folder& folder, std::string name) : folder_(folder), name_(std::move(name)) {}
-  ~TemporaryGuard() {
-    if (!name_.empty()) folder_.Remove(name_);
-  }
-  TemporaryGuard(const TemporaryGuard&) = delete;
-  TemporaryGuard& operator=(const TemporaryGuard&) = delete;
-  const std::string& name() const { return name_; }
-  void Release() { name_.clear(); }
-
- private:
-  const platform::Folder& folder_;
-  std::string name_;
-};
-
 // ------------------------------------------------------------ file data
 
 // One stored segment as the reader hands it on: read on the calling thread,
@@ -623,7 +604,7 @@ class Reader {
     {
       std::unique_ptr<platform::File> file = platform::File::Open(archivePath_, platform::OpenMode::Read);
       if (!file) return lrCannotOpen;
-      const int64_t length = file->SeekEnd32();
+      const int64_t length = file->SeekEnd();
       if (file->Seek(0) != 0) return lrSeekFailed;
       if (length <= 4) return lrNotSupported;
       if (file->Read(probe, 4) != 4) return lrCannotReadStart;
@@ -657,7 +638,7 @@ class Reader {
     if (archive_->Read(header, kHeaderSize) != kHeaderSize) return lrCannotReadHeader;
     if (GetU32(header + header::kSignature) != GetU32(reinterpret_cast<const uint8_t*>("VYK!"))) return lrNoSignature;
 
-    place_.fileLength = archive_->SeekEnd32();
+    place_.fileLength = archive_->SeekEnd();
     place_.archiveSize = GetU64(header + header::kArchiveSize);
     if (place_.sfx) {
       const int64_t stubAndMark = location_.stubLength + int64_t(kSFXStubEndMarkLength);
@@ -810,6 +791,8 @@ class Reader {
         if (uint8_t code = OpenPlace(place, false, xrCannotCreateFile, xrCannotCreateFile, folder))
           return ExtractFailure(code);
         openFolder = record.DirectoryIndex;
+        // Temporary files that a killed extraction left here go now.
+        folder->RemoveStaleTemporaries();
       }
       const uint8_t code = ExtractFile(record, *folder, name, path, segments);
       if (code != 0) return ExtractFailure(code);
@@ -821,9 +804,9 @@ class Reader {
     return 0;
   }
 
-  // Writes one file under a temporary name in its folder and renames it
-  // over its own name only once every segment was written and checked, so a
-  // failure leaves an earlier file of that name as it was.  The checks on an
+  // Writes one file as a pending file in its folder, which takes its name
+  // only once every segment was written and checked, so a failure leaves an
+  // earlier file of that name as it was.  The checks on an
   // existing file come first, before anything is written.
   uint8_t ExtractFile(const TZorbexFileRecord& record, const platform::Folder& folder, const std::string& name,
                       const std::string& path, Segments& segments) {
@@ -840,24 +823,23 @@ class Reader {
         return forceOverwrite_ ? xrCannotReplaceFile : xrMayNotReplaceFile;
       default: return xrCannotCreateFile;  // a folder or a device is in the way
     }
-    std::string temporaryName;
-    std::unique_ptr<platform::File> output = folder.CreateTemporary(temporaryName);
+    // Whatever ends the extraction early (a failed check, a full disk, a
+    // raised error) discards the pending file.
+    std::unique_ptr<platform::PendingFile> output = folder.CreatePending();
     if (!output) return xrCannotCreateFile;
-    TemporaryGuard temporary(folder, temporaryName);
 
     for (uint32_t k = 0; k < record.TotalCountOfDIV_MODElementsForFile; ++k) {
       reporter_.BeginSegment(k, record.TotalCountOfDIV_MODElementsForFile);
       SegmentItem& item = segments.Next();
       if (item.error) std::rethrow_exception(item.error);
       if (item.code != 0) return item.code;
-      if (output->Write(item.inflated.data(), item.inflated.size()) != item.inflated.size()) return xrCannotWrite;
+      if (output->file().Write(item.inflated.data(), item.inflated.size()) != item.inflated.size())
+        return xrCannotWrite;
       segments.Release();
     }
-    output->Close();
-    if (!folder.Rename(temporary.name(), name, forceOverwrite_))
+    if (!output->Commit(name, forceOverwrite_))
       return !forceOverwrite_ && folder.Inspect(name) != platform::Folder::Entry::Missing ? xrMayNotReplaceFile
                                                                                           : xrCannotCreateFile;
-    temporary.Release();
     return 0;
   }
 

@@ -6,12 +6,14 @@ namespace engine {
 
 TLoadedArchive LoadedArchive;
 std::vector<TZorbexDirectoryPathRecordTemporary> EnumeratedFolders;
+std::vector<TEnumerationOmission> EnumerationOmissions;
 TSFXModuleCollection SFXModuleCollection;
 bool ExtractionAbortRequested = false;
 
 void ResetEngineState() {
   LoadedArchive = TLoadedArchive{};
   EnumeratedFolders.clear();
+  EnumerationOmissions.clear();
   SFXModuleCollection.clear();
   ExtractionAbortRequested = false;
 }

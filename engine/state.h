@@ -3,6 +3,8 @@
 // ResetEngineState returns all of it to the state of a fresh process.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/format.h"
@@ -27,6 +29,19 @@ std::u16string LoadedFolderPathOf(const TZorbexFileRecord& file);
 // The lists of the last enumeration.  The file list is LoadedArchive.files.
 extern std::vector<TZorbexDirectoryPathRecordTemporary> EnumeratedFolders;
 
+// What the last enumeration had to leave out of the lists, in the order met.
+struct TEnumerationOmission {
+  enum Kind : uint8_t {
+    Folder,  // a folder that could not be listed at all
+    Rest,    // the rest of a folder whose listing ended early
+    Item,    // an entry of a folder that could not be examined
+  };
+  Kind kind = Folder;
+  std::string path;    // drive form; a folder's ends in a backslash
+  std::string reason;  // a few words: "permission denied"
+};
+extern std::vector<TEnumerationOmission> EnumerationOmissions;
+
 // The SFX module library, loaded once per run by the front ends.
 extern TSFXModuleCollection SFXModuleCollection;
 
@@ -34,7 +49,7 @@ extern TSFXModuleCollection SFXModuleCollection;
 // every ExtractArchive call and tested before each file.
 extern bool ExtractionAbortRequested;
 
-// Empties the loaded archive, the enumeration lists and the module
+// Empties the loaded archive, the enumeration lists and omissions, the module
 // collection, and clears the abort request.
 void ResetEngineState();
 

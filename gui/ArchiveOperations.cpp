@@ -48,6 +48,10 @@ void ShowResult(const OperationResult& result) {
     Error(Q(result.message));
   else
     Information(Q(result.message));
+  if (result.warnings.empty()) return;
+  QStringList lines;
+  for (const std::string& warning : result.warnings) lines << Q(warning);
+  Warning(lines.join("\n"));
 }
 
 // A folder's archive name: its final extension replaced by ".vyk".
@@ -203,7 +207,7 @@ void TArchiveOperations::CreateNext() {
   auto job = [=](engine::EngineReporter& reporter) {
     const engine::CreateResult r = engine::CreateArchive(sources, archive, overwrite, absolute, 0, usePassword,
                                                          password, cipher, level, runList, reporter);
-    return OperationResult{r.code, r.message};
+    return OperationResult{r.code, r.message, r.warnings};
   };
   TFormArchiveCreatePage1* progress = windows_.createProgress;
   progress->Begin();
@@ -459,7 +463,7 @@ void TArchiveOperations::RunConversion(TWizardConvertPage* wizard, std::function
                                        const QString& failure, const QString& success) {
   // Conversions report no progress: the bar shows that the worker is busy.
   wizard->SetRunning(true);
-  auto job = [convert](engine::EngineReporter&) { return OperationResult{convert(), std::string()}; };
+  auto job = [convert](engine::EngineReporter&) { return OperationResult{convert(), std::string(), {}}; };
   const bool started =
       Runner().Start(job, GuiReporter::Operation::Creation, [wizard, failure, success](const OperationResult& r) {
         wizard->SetRunning(false);

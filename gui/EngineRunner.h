@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/reader.h"
 #include "engine/reporter.h"
@@ -29,6 +30,7 @@ namespace gui {
 struct OperationResult {
   uint8_t code = 0;
   std::string message;
+  std::vector<std::string> warnings;  // shown together in one box after the message
 };
 
 // The progress a page shows: the caption's path and the two bars.  Ranges

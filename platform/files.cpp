@@ -2,15 +2,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/mman.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/internal.h"
@@ -41,6 +44,25 @@ uint32_t AttributesOf(const struct stat& target, bool isLink, std::string_view n
   if (!name.empty() && name.front() == '.' && name != "." && name != "..") attributes |= kAttrHidden;
   if (isLink) attributes |= kAttrReparsePoint;
   return attributes;
+}
+
+// The reason a host call failed, in a few words for a message.
+std::string ReasonText(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return "permission denied";
+    case ENAMETOOLONG: return "path too long";
+    case ENOENT: return "no longer there";
+    case ELOOP: return "too many links";
+    case EMFILE:
+    case ENFILE: return "too many open files";
+    case ENOMEM: return "not enough memory";
+    case EIO: return "input/output error";
+    default: break;
+  }
+  std::string text = strerror(error);
+  if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
 }
 
 bool StatHost(const std::string& host, struct stat& st) { return !host.empty() && stat(host.c_str(), &st) == 0; }
@@ -117,18 +139,40 @@ bool DirectoryExists(std::string_view path) {
   return StatHost(detail::HostOf(path), st) && S_ISDIR(st.st_mode);
 }
 
-bool ListDirectory(std::string_view folder, std::vector<DirEntry>& entries) {
+bool IsSpecialFile(std::string_view path) {
+  struct stat st;
+  return StatHost(detail::HostOf(path), st) && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
+}
+
+bool ListDirectory(std::string_view folder, std::vector<DirEntry>& entries, std::vector<ListOmission>* omissions) {
   entries.clear();
   const std::string host = detail::HostOf(folder);
-  if (host.empty()) return false;
+  if (host.empty()) {
+    if (omissions) omissions->push_back({std::string(), "no drive maps it"});
+    return false;
+  }
   DIR* dir = opendir(host.c_str());
-  if (dir == nullptr) return false;
+  if (dir == nullptr) {
+    if (omissions) omissions->push_back({std::string(), ReasonText(errno)});
+    return false;
+  }
   const int dirFd = dirfd(dir);
-  while (const dirent* item = readdir(dir)) {
+  while (true) {
+    errno = 0;
+    const dirent* item = readdir(dir);
+    if (item == nullptr) {
+      // The rest of the folder could not be read.
+      if (errno != 0 && omissions) omissions->push_back({std::string(), ReasonText(errno)});
+      break;
+    }
     const std::string_view name(item->d_name);
     if (name == "." || name == "..") continue;
     struct stat linkStatus, target;
-    if (fstatat(dirFd, item->d_name, &linkStatus, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (fstatat(dirFd, item->d_name, &linkStatus, AT_SYMLINK_NOFOLLOW) != 0) {
+      // Gone since it was listed, or not to be examined.
+      if (errno != ENOENT && omissions) omissions->push_back({std::string(name), ReasonText(errno)});
+      continue;
+    }
     const bool isLink = S_ISLNK(linkStatus.st_mode);
     if (isLink) {
       if (fstatat(dirFd, item->d_name, &target, 0) != 0) continue;  // dangling link
@@ -317,38 +361,16 @@ void File::Close() {
   }
 }
 
-// ---------------------------------------------------------------- MappedFile
-
-MappedFile::~MappedFile() {
-  if (data_ != nullptr) munmap(const_cast<uint8_t*>(data_), size_t(size_));
-}
-
-std::unique_ptr<MappedFile> MappedFile::Map(std::string_view path) {
-  if (detail::InjectFault(kFaultOpen)) return nullptr;
-  const int fd = OpenRegular(detail::HostOf(path), O_RDONLY);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || st.st_size < 0 || uint64_t(st.st_size) > uint64_t(SIZE_MAX)) {
-    close(fd);
-    return nullptr;
-  }
-  std::unique_ptr<MappedFile> mapped(new MappedFile());
-  if (st.st_size > 0) {
-    void* data = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (data == MAP_FAILED) {
-      close(fd);
-      return nullptr;
-    }
-    mapped->data_ = static_cast<const uint8_t*>(data);
-    mapped->size_ = uint64_t(st.st_size);
-  }
-  close(fd);
-  return mapped;
-}
-
 // ---------------------------------------------------------------- temporary names
 
 namespace {
+
+constexpr char kTemporaryPrefix[] = ".~zrbx-";
+constexpr char kTemporarySuffix[] = ".tmp";
+constexpr int kTemporaryDigits = 16;
+// A temporary file unchanged for this long, and held by no process, was left
+// by a writer that was killed.
+constexpr time_t kStaleAfterSeconds = 5 * 60;
 
 // A hidden name that no other writer picks: random bits drawn once per
 // process and a counter, and the file is still created exclusively.
@@ -362,8 +384,18 @@ std::string TemporaryName() {
   static std::atomic<uint64_t> sequence{0};
   const uint64_t value = seed + sequence++ * 0x9E3779B97F4A7C15ull;
   char name[64];
-  snprintf(name, sizeof name, ".~zrbx-%016llx.tmp", static_cast<unsigned long long>(value));
+  snprintf(name, sizeof name, "%s%016llx%s", kTemporaryPrefix, static_cast<unsigned long long>(value),
+           kTemporarySuffix);
   return name;
+}
+
+bool IsTemporaryName(std::string_view name) {
+  const std::string_view prefix(kTemporaryPrefix), suffix(kTemporarySuffix);
+  if (name.size() != prefix.size() + kTemporaryDigits + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+      name.substr(name.size() - suffix.size()) != suffix)
+    return false;
+  const std::string_view digits = name.substr(prefix.size(), kTemporaryDigits);
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 // One element of a path: not empty, no separator, not "." or "..".
@@ -372,18 +404,42 @@ bool IsElement(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
-// Creates a new file exclusively under a fresh temporary name in the folder
-// (a descriptor, or AT_FDCWD with a folder prefix).
-int CreateTemporaryAt(int folderFd, const std::string& prefix, std::string& name) {
+// Creates a new file exclusively under a fresh temporary name in the folder.
+// The file is locked for as long as it is open, which tells a later run
+// that its writer is still at work.
+int CreateNamedTemporary(int folderFd, std::string& name) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     name = TemporaryName();
-    const std::string path = prefix + name;
     const int fd =
-        openat(folderFd, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) return fd;
+        openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) {
+      flock(fd, LOCK_EX | LOCK_NB);
+      return fd;
+    }
     if (errno != EEXIST) return -1;
   }
   return -1;
+}
+
+// An unnamed file can be linked into place only through its entry in
+// /proc (giving a name by descriptor alone needs a privilege).
+bool CanLinkUnnamedFiles() {
+  static const bool can = access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+// A new file with no name in the folder; -1 where the file system or the
+// system cannot make one.
+int CreateUnnamed(int folderFd) {
+  if (!CanLinkUnnamedFiles()) return -1;
+  return openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
+}
+
+// Gives an unnamed file a name in the folder; fails when the name exists.
+bool LinkUnnamed(int fd, int folderFd, const char* name) {
+  char self[48];
+  snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  return linkat(AT_FDCWD, self, folderFd, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Renames inside one folder; without replace an existing `to` is kept.
@@ -407,6 +463,45 @@ bool RenameAt(int fromFd, const char* from, int toFd, const char* to, bool repla
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- PendingFile
+
+PendingFile::~PendingFile() {
+  if (file_) file_->Close();
+  if (!temporary_.empty()) unlinkat(folder_, temporary_.c_str(), 0);
+}
+
+bool PendingFile::SetPermissions(uint32_t mode) { return file_ && fchmod(file_->fd_, mode_t(mode & 07777)) == 0; }
+
+bool PendingFile::Commit(std::string_view nameIn, bool replace, bool sync) {
+  if (!file_ || !IsElement(nameIn)) return false;
+  const std::string name(nameIn);
+  bool placed = false;
+  if ((!sync || file_->Sync()) && !detail::InjectFault(kFaultRename)) {
+    if (!temporary_.empty()) {
+      file_->Close();
+      placed = RenameAt(folder_, temporary_.c_str(), folder_, name.c_str(), replace);
+    } else if (LinkUnnamed(file_->fd_, folder_, name.c_str())) {
+      placed = true;
+    } else if (errno == EEXIST && replace) {
+      // Linking never replaces: the file takes a temporary name first and is
+      // renamed over the existing one in one step.
+      std::string linked;
+      for (int attempt = 0; attempt < 16 && !placed; ++attempt) {
+        linked = TemporaryName();
+        if (LinkUnnamed(file_->fd_, folder_, linked.c_str())) {
+          placed = renameat(folder_, linked.c_str(), folder_, name.c_str()) == 0;
+          if (!placed) unlinkat(folder_, linked.c_str(), 0);
+          break;
+        }
+        if (errno != EEXIST) break;
+      }
+    }
+  }
+  file_.reset();
+  if (placed) temporary_.clear();
+  return placed;
+}
 
 // ---------------------------------------------------------------- Folder
 
@@ -458,61 +553,78 @@ bool Folder::MakeChild(std::string_view name) const {
   return mkdirat(fd_, std::string(name).c_str(), 0777) == 0;
 }
 
-std::unique_ptr<File> Folder::CreateTemporary(std::string& name) const {
+std::unique_ptr<PendingFile> Folder::CreatePending() const {
   if (detail::InjectFault(kFaultOpen)) return nullptr;
-  const int fd = CreateTemporaryAt(fd_, "", name);
+  std::string name;
+  int fd = CreateUnnamed(fd_);
+  if (fd < 0) fd = CreateNamedTemporary(fd_, name);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<File>(new File(fd));
+  std::unique_ptr<PendingFile> pending(new PendingFile());
+  pending->folder_ = fd_;
+  pending->file_.reset(new File(fd));
+  pending->temporary_ = std::move(name);
+  return pending;
 }
 
-bool Folder::Rename(std::string_view from, std::string_view to, bool replace) const {
-  if (!IsElement(from) || !IsElement(to) || detail::InjectFault(kFaultRename)) return false;
-  return RenameAt(fd_, std::string(from).c_str(), fd_, std::string(to).c_str(), replace);
-}
+size_t Folder::RemoveStaleTemporaries() const {
+  const int listFd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return 0;
+  DIR* dir = fdopendir(listFd);
+  if (dir == nullptr) {
+    close(listFd);
+    return 0;
+  }
+  std::vector<std::string> candidates;
+  while (const dirent* item = readdir(dir))
+    if (IsTemporaryName(item->d_name)) candidates.emplace_back(item->d_name);
+  closedir(dir);
 
-bool Folder::Remove(std::string_view name) const {
-  return IsElement(name) && unlinkat(fd_, std::string(name).c_str(), 0) == 0;
+  size_t removed = 0;
+  const time_t now = time(nullptr);
+  for (const std::string& name : candidates) {
+    struct stat st;
+    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        now - st.st_mtime < kStaleAfterSeconds)
+      continue;
+    // A writer that is still at work holds the lock of its file.
+    const int fd = openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && unlinkat(fd_, name.c_str(), 0) == 0) ++removed;
+    close(fd);
+  }
+  return removed;
 }
 
 // ---------------------------------------------------------------- ReplacementFile
 
-ReplacementFile::~ReplacementFile() {
-  if (!temporary_.empty()) unlink(temporary_.c_str());
-}
+ReplacementFile::~ReplacementFile() = default;
 
 std::unique_ptr<ReplacementFile> ReplacementFile::Create(std::string_view path) {
-  if (detail::InjectFault(kFaultOpen)) return nullptr;
   const std::string host = detail::HostOf(path);
   // A path that names a folder (a trailing separator) is no file's name.
   if (host.empty() || host.back() == '/') return nullptr;
   const size_t slash = host.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
-  std::string name;
-  const int fd = CreateTemporaryAt(AT_FDCWD, folder, name);
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+  const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   std::unique_ptr<ReplacementFile> replacement(new ReplacementFile());
-  replacement->file_.reset(new File(fd));
-  replacement->host_ = host;
-  replacement->temporary_ = folder + name;
+  replacement->folder_.reset(new Folder(fd));
+  replacement->folder_->RemoveStaleTemporaries();
+  replacement->pending_ = replacement->folder_->CreatePending();
+  if (!replacement->pending_) return nullptr;
+  replacement->name_ = host.substr(slash == std::string::npos ? 0 : slash + 1);
   return replacement;
 }
 
-bool ReplacementFile::SetPermissions(uint32_t mode) { return file_ && fchmod(file_->fd_, mode_t(mode & 07777)) == 0; }
+bool ReplacementFile::SetPermissions(uint32_t mode) { return pending_ && pending_->SetPermissions(mode); }
 
 bool ReplacementFile::Commit(bool replace) {
-  if (temporary_.empty() || !file_) return false;
+  if (!pending_) return false;
   struct stat st;
-  const bool replacing = lstat(host_.c_str(), &st) == 0;
-  const bool synced = !replacing || file_->Sync();
-  file_->Close();
-  if (!synced || detail::InjectFault(kFaultRename) ||
-      !RenameAt(AT_FDCWD, temporary_.c_str(), AT_FDCWD, host_.c_str(), replace)) {
-    unlink(temporary_.c_str());
-    temporary_.clear();
-    return false;
-  }
-  temporary_.clear();
-  return true;
+  const bool replacing = fstatat(folder_->fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool placed = pending_->Commit(name_, replace, replacing);
+  pending_.reset();
+  return placed;
 }
 
 }  // namespace platform

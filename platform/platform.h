@@ -74,6 +74,9 @@ bool SetFileAttributes(std::string_view path, uint32_t attributes);
 bool FileExists(std::string_view path);
 // An existing folder (links followed); a trailing backslash is allowed.
 bool DirectoryExists(std::string_view path);
+// Something that is neither a regular file nor a folder is at the path: a
+// device, a fifo or a socket (links followed).
+bool IsSpecialFile(std::string_view path);
 
 struct DirEntry {
   std::string name;
@@ -81,10 +84,19 @@ struct DirEntry {
   double lastWriteTime = 0;  // day-count date-time, local
   uint64_t size = 0;
 };
+// What a listing had to leave out, with the reason in a few words
+// ("permission denied"): an entry that could not be examined (name set), or
+// the folder itself when it could not be listed (name empty).
+struct ListOmission {
+  std::string name;
+  std::string reason;
+};
 // Lists the folder's files and subfolders sorted by the bytes of their names;
-// fifos, sockets and devices are left out.  False when the folder cannot be
-// listed.
-bool ListDirectory(std::string_view folder, std::vector<DirEntry>& entries);
+// fifos, sockets, devices and links that lead nowhere are left out (they
+// are not omissions).  False when the folder cannot be listed.  With
+// omissions, what could not be read is added there.
+bool ListDirectory(std::string_view folder, std::vector<DirEntry>& entries,
+                   std::vector<ListOmission>* omissions = nullptr);
 
 // Day-count date-times (days since 30 December 1899, local time).
 // Creation time is the birth time where the file system has one, else the
@@ -147,6 +159,7 @@ class File {
 
  private:
   friend class Folder;
+  friend class PendingFile;
   friend class ReplacementFile;
   explicit File(int fd) : fd_(fd) {}
   int fd_ = -1;
@@ -156,6 +169,7 @@ class File {
 // every name given to these operations is one element (no separator), looked
 // up inside this folder, and a link found there is never followed.  Used to
 // write an archive's contents strictly below the destination the user chose.
+class PendingFile;
 class Folder {
  public:
   enum class Entry { Missing, Folder, File, ReadOnlyFile, Link, Other };
@@ -179,69 +193,82 @@ class Folder {
   // Creates a subfolder; false when it cannot be created (it exists already,
   // or the folder does not allow it).
   bool MakeChild(std::string_view name) const;
-  // Creates a new, empty file for writing under a fresh hidden name of its
-  // own in this folder (never an existing name); name receives it.
-  std::unique_ptr<File> CreateTemporary(std::string& name) const;
-  // Renames the entry `from` to `to` within this folder.  replace: an entry
-  // at `to` is replaced in one step; otherwise the rename fails when `to`
-  // exists (also when it appeared meanwhile).
-  bool Rename(std::string_view from, std::string_view to, bool replace) const;
-  // Removes a file (not a folder).
-  bool Remove(std::string_view name) const;
+  // Creates a new, empty file for writing in this folder that takes a name
+  // only when it is complete (PendingFile::Commit).  The folder must outlive
+  // it.  nullptr when the folder does not allow it.
+  std::unique_ptr<PendingFile> CreatePending() const;
+  // Removes the temporary files that writers of this program left here when
+  // they were killed: files of its temporary-name pattern that no process
+  // holds and that have not changed for a few minutes.  Returns how many.
+  size_t RemoveStaleTemporaries() const;
 
  private:
+  friend class ReplacementFile;
   explicit Folder(int fd) : fd_(fd) {}
   int fd_ = -1;
 };
 
+// A new file in a folder that takes its name there only once it is
+// complete.  Where the file system allows it, the file has no name at all
+// until then, so a process killed meanwhile leaves nothing behind; elsewhere
+// it has a hidden temporary name of this program's pattern, which a later
+// run removes (Folder::RemoveStaleTemporaries).  Destroyed without a
+// successful Commit, the file is discarded.
+class PendingFile {
+ public:
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  File& file() { return *file_; }
+  // Gives the file these permission bits before it takes its name.
+  bool SetPermissions(uint32_t mode);
+  // Closes the file and gives it its name in the folder (one element).
+  // replace: an entry of that name is replaced in one step; otherwise this
+  // fails when the name exists (also when it appeared meanwhile).  sync:
+  // the data reach the storage device first.  False when that fails; the
+  // file is then discarded.
+  bool Commit(std::string_view name, bool replace, bool sync = false);
+
+ private:
+  friend class Folder;
+  friend class ReplacementFile;
+  PendingFile() = default;
+  int folder_ = -1;             // the folder's descriptor (not owned)
+  std::unique_ptr<File> file_;  // open until committed
+  std::string temporary_;       // its temporary name; empty when it has none
+};
+
 // A file that replaces the one at its path only when it is complete: the
-// data are written to a new file with a hidden temporary name beside the
-// path (created exclusively, so concurrent writers never share one), and
-// Commit renames it over the path in one step.  Destroyed without a
-// successful Commit, it removes its temporary file, so a failed or
-// abandoned write leaves whatever was at the path untouched.
+// data are written to a pending file in the path's folder (see PendingFile),
+// and Commit puts it at the path in one step.  Destroyed without a
+// successful Commit, it discards the new file, so a failed or abandoned
+// write leaves whatever was at the path untouched.  Creating one also
+// removes stale temporary files of killed runs from that folder.
 class ReplacementFile {
  public:
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  // nullptr when the temporary file cannot be created or the path ends in a
+  // nullptr when the new file cannot be created or the path ends in a
   // separator.
   static std::unique_ptr<ReplacementFile> Create(std::string_view path);
-  File& file() { return *file_; }
+  File& file() { return pending_->file(); }
   // Gives the new file these permission bits (those of the file it
   // replaces, say) before it takes the path.
   bool SetPermissions(uint32_t mode);
-  // Closes the file and renames it over the path (an existing file there is
-  // flushed to the device first, so a crash cannot leave neither version).
-  // Without replace the rename fails when a file has appeared at the path
-  // meanwhile.  False when that fails; the temporary file is then removed.
+  // Closes the file and puts it at the path in one step (when it replaces a
+  // file, its data reach the device first, so a crash cannot leave neither
+  // version).  Without replace this fails when a file has appeared at the
+  // path meanwhile.  False when that fails; the new file is then discarded.
   bool Commit(bool replace = true);
 
  private:
   ReplacementFile() = default;
-  std::unique_ptr<File> file_;
-  std::string host_;       // final host path
-  std::string temporary_;  // temporary host path, empty once committed or removed
-};
-
-// A read-only memory mapping of a whole file.
-class MappedFile {
- public:
-  ~MappedFile();
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  // nullptr when the file cannot be opened or mapped (an empty file maps to
-  // an empty view).
-  static std::unique_ptr<MappedFile> Map(std::string_view path);
-  const uint8_t* data() const { return data_; }
-  uint64_t size() const { return size_; }
-
- private:
-  MappedFile() = default;
-  const uint8_t* data_ = nullptr;
-  uint64_t size_ = 0;
+  std::unique_ptr<Folder> folder_;  // the folder of the path
+  std::unique_ptr<PendingFile> pending_;
+  std::string name_;  // the last element of the path
 };
 
 // ---------------------------------------------------------------- fault injection

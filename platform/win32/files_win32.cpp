@@ -226,6 +226,8 @@ bool DeleteFile(std::string_view path) {
 // No recycle bin is involved in extraction; nothing is removed here.
 bool MoveToTrash(std::string_view) { return false; }
 
+bool IsSpecialFile(std::string_view) { return false; }
+
 // Drive form is this host's own form.
 std::string DisplayPath(std::string_view drivePath) { return std::string(drivePath); }
 
@@ -301,38 +303,6 @@ void File::Close() {
   fd_ = -1;
 }
 
-MappedFile::~MappedFile() {
-  if (data_) UnmapViewOfFile(data_);
-}
-
-std::unique_ptr<MappedFile> MappedFile::Map(std::string_view path) {
-  const std::wstring wide = LongPath(path);
-  if (wide.empty()) return nullptr;
-  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
-  std::unique_ptr<MappedFile> mapped(new MappedFile);
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file, &size) || uint64_t(size.QuadPart) > SIZE_MAX) {
-    CloseHandle(file);
-    return nullptr;
-  }
-  if (size.QuadPart > 0) {
-    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (mapping) {
-      mapped->data_ = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
-      CloseHandle(mapping);  // the view keeps the mapping
-    }
-    if (!mapped->data_) {
-      CloseHandle(file);
-      return nullptr;
-    }
-    mapped->size_ = uint64_t(size.QuadPart);
-  }
-  CloseHandle(file);
-  return mapped;
-}
-
 // ---------------------------------------------------------------- folders
 
 Folder::~Folder() {
@@ -401,16 +371,30 @@ bool Folder::MakeChild(std::string_view name) const {
   return !path.empty() && ::CreateDirectoryW(path.c_str(), nullptr) != 0;
 }
 
-std::unique_ptr<File> Folder::CreateTemporary(std::string& name) const {
+namespace {
+
+constexpr wchar_t kTemporaryPattern[] = L".~zrbx-????????????????.tmp";
+// A temporary file unchanged for this long, and held by no process, was left
+// by a writer that was killed (in 100-nanosecond units).
+constexpr uint64_t kStaleAfter = 5ull * 60 * 10000000;
+
+uint64_t FileTimeValue(const FILETIME& time) { return uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime; }
+
+}  // namespace
+
+// Windows has no unnamed files: the pending file has a hidden temporary
+// name, which a later run removes if its writer was killed.
+std::unique_ptr<PendingFile> Folder::CreatePending() const {
   static std::atomic<uint32_t> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     char text[48];
-    std::snprintf(text, sizeof text, ".~zrbx-%08lx%04x%02x.tmp", static_cast<unsigned long>(GetTickCount()),
-                  static_cast<unsigned>(GetCurrentProcessId() & 0xFFFF), static_cast<unsigned>(counter++ & 0xFF));
+    std::snprintf(text, sizeof text, ".~zrbx-%08lx%04x%04x.tmp", static_cast<unsigned long>(GetTickCount()),
+                  static_cast<unsigned>(GetCurrentProcessId() & 0xFFFF), static_cast<unsigned>(counter++ & 0xFFFF));
     const std::wstring path = Inside(fd_, text);
     if (path.empty()) return nullptr;
-    // Delete sharing: the reader removes a failed temporary file before it
-    // closes it; the removal then takes effect at the close.
+    // Delete sharing: a failed pending file is removed before it is closed;
+    // the removal then takes effect at the close.  No other sharing: a
+    // later run sees that its writer still holds it.
     HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -424,21 +408,63 @@ std::unique_ptr<File> Folder::CreateTemporary(std::string& name) const {
       CloseHandle(handle);
       return nullptr;
     }
-    name = text;
-    return std::unique_ptr<File>(new File(fd));
+    std::unique_ptr<PendingFile> pending(new PendingFile());
+    pending->folder_ = fd_;
+    pending->file_.reset(new File(fd));
+    pending->temporary_ = text;
+    return pending;
   }
   return nullptr;
 }
 
-bool Folder::Rename(std::string_view from, std::string_view to, bool replace) const {
-  const std::wstring source = Inside(fd_, from), target = Inside(fd_, to);
-  if (source.empty() || target.empty()) return false;
-  return MoveFileExW(source.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
+size_t Folder::RemoveStaleTemporaries() const {
+  const std::wstring pattern = Inside(fd_, "x");
+  if (pattern.empty()) return 0;
+  const std::wstring folder = pattern.substr(0, pattern.size() - 1);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + kTemporaryPattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  FILETIME nowTime;
+  GetSystemTimeAsFileTime(&nowTime);
+  const uint64_t now = FileTimeValue(nowTime);
+  size_t removed = 0;
+  do {
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    if (now - FileTimeValue(found.ftLastWriteTime) < kStaleAfter) continue;
+    // Opened without sharing: this fails while any process holds the file.
+    const std::wstring path = folder + found.cFileName;
+    HANDLE handle = CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) continue;
+    FILE_DISPOSITION_INFO remove{TRUE};
+    if (SetFileInformationByHandle(handle, FileDispositionInfo, &remove, sizeof remove)) ++removed;
+    CloseHandle(handle);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return removed;
 }
 
-bool Folder::Remove(std::string_view name) const {
-  const std::wstring path = Inside(fd_, name);
-  return !path.empty() && ::DeleteFileW(path.c_str()) != 0;
+PendingFile::~PendingFile() {
+  if (!temporary_.empty()) {
+    const std::wstring path = Inside(folder_, temporary_);
+    if (!path.empty()) ::DeleteFileW(path.c_str());
+  }
+  if (file_) file_->Close();
+}
+
+bool PendingFile::SetPermissions(uint32_t) { return true; }
+
+bool PendingFile::Commit(std::string_view name, bool replace, bool sync) {
+  if (!file_) return false;
+  const bool synced = !sync || file_->Sync();
+  file_->Close();
+  file_.reset();
+  const std::wstring source = Inside(folder_, temporary_), target = Inside(folder_, name);
+  if (!synced || source.empty() || target.empty() ||
+      !MoveFileExW(source.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0))
+    return false;
+  temporary_.clear();
+  return true;
 }
 
 // ---------------------------------------------------------------- process

@@ -102,8 +102,13 @@ class FaultInjectionTest : public ::testing::Test {
       }
       ++failures;
       // A failure the command survives (a verification dump that could not
-      // be written, a warning about the module library) may still succeed.
-      if (run.exitCode == 0) {
+      // be written, a warning about the module library) may still succeed;
+      // so may a creation that had to leave part of a folder out, which it
+      // names in a warning and ends with exit code 1.
+      const bool leftOut = run.transcript.find("INFORMATION: Archive file created.") != std::string::npos &&
+                           run.transcript.find("WARNING: Folder could not be read") != std::string::npos;
+      EXPECT_TRUE(run.exitCode != 0 || !leftOut) << run.transcript;
+      if (run.exitCode == 0 || leftOut) {
         check(false);
         continue;
       }

@@ -119,14 +119,6 @@ TEST_F(ConversionTest, SameFileIsRefusedBeforeAnythingIsDeleted) {
   }
 }
 
-TEST_F(ConversionTest, SourceOf2GiBIsRefused) {
-  drive.WriteFile("big.vyk", "");
-  std::filesystem::resize_file(drive.Host("C:\\big.vyk"), uint64_t(1) << 31);  // sparse
-  EXPECT_EQ(engine::ConvertDefaultArchiveToSFXArchive("C:\\big.vyk", "C:\\out.exe", modules, 0),
-            engine::kConvertSourceTooLarge);
-  EXPECT_FALSE(drive.Exists("out.exe"));
-}
-
 // Needs the archive writer and reader.
 TEST_F(ConversionTest, RoundTripIsByteIdentical) {
   drive.WriteFile("Data/a.txt", "some text\r\n");

@@ -157,19 +157,6 @@ TEST_F(PlatformFiles, SeekEnd32GivesSigned32BitLengths) {
   }
 }
 
-TEST_F(PlatformFiles, MappedFiles) {
-  auto mapped = platform::MappedFile::Map("C:\\Data\\a.txt");
-  ASSERT_NE(mapped, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapped->data()), mapped->size()), "hello");
-  drive_.WriteFile("empty", "");
-  auto empty = platform::MappedFile::Map("C:\\empty");
-  ASSERT_NE(empty, nullptr);
-  EXPECT_EQ(empty->size(), 0u);
-  EXPECT_EQ(empty->data(), nullptr);
-  EXPECT_EQ(platform::MappedFile::Map("C:\\missing"), nullptr);
-  EXPECT_EQ(platform::MappedFile::Map("C:\\Data\\Sub"), nullptr);
-}
-
 TEST_F(PlatformFiles, TimesAreLocalDayCounts) {
   // 2021-03-04 05:06:07.5 local time.
   tm local{};
