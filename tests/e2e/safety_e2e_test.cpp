@@ -1,11 +1,20 @@
 // End-to-end tests of the console programs as a hostile archive, a hostile
 // file system and a full disk meet them: names with control characters,
 // concurrent creation of one archive path, files that cannot be replaced
-// (run without root rights), and a disk that fills up.
+// (run without root rights), a disk that fills up, folders that cannot be
+// read, a device at the archive path, and runs killed part-way.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -178,6 +187,159 @@ TEST_P(SafetyE2E, AFullDiskKeepsTheEarlierFiles) {
       << extract.output;
   EXPECT_EQ(testsupport::ReadProgramFile(P("small/out/src/big.bin")), "old big");
   EXPECT_FALSE(HasTemporaryFile(small));
+}
+
+// A chain of folders below `top` whose host path is longer than the system
+// allows a path to be, made one element at a time.
+void MakeTooDeepChain(const std::string& top) {
+  fs::create_directories(top);
+  int folder = open(top.c_str(), O_PATH | O_DIRECTORY);
+  const std::string element(200, 'd');
+  for (int level = 0; level < 24 && folder >= 0; ++level) {
+    mkdirat(folder, element.c_str(), 0755);
+    const int next = openat(folder, element.c_str(), O_PATH | O_DIRECTORY);
+    close(folder);
+    folder = next;
+  }
+  if (folder >= 0) close(folder);
+}
+
+TEST_P(SafetyE2E, FoldersLeftOutAreNamedAndTheRestIsArchived) {
+  testsupport::WriteProgramFile(P("src/a.txt"), "kept");
+  testsupport::WriteProgramFile(P("src/locked/secret.txt"), "unreadable");
+  fs::create_directories(P("src/empty"));
+  MakeTooDeepChain(P("src/deep"));
+  fs::create_directories(P("out"));
+  fs::permissions(P("out"), fs::perms::all);
+  fs::permissions(P("src/locked"), fs::perms::none);
+  struct Cleanup {  // the chain is too deep for a removal by path
+    std::string path;
+    ~Cleanup() { std::system(("rm -rf '" + path + "'").c_str()); }
+  } cleanup{P("src/deep")};
+
+  ProgramRun add = RunWithoutRootRights({P("src"), P("out/a.vyk"), "/a"});
+  fs::permissions(P("src/locked"), fs::perms::owner_all);
+  EXPECT_EQ(add.exitCode, 1) << add.output;
+  const size_t created = add.output.find("INFORMATION: Archive file created.");
+  ASSERT_NE(created, std::string::npos) << add.output;
+  const std::string locked =
+      "WARNING: Folder could not be read, left out: \"" + P("src/locked") + "\" (permission denied).\n";
+  const std::string deep = "WARNING: Folder could not be read, left out: \"" + P("src/deep/" + std::string(200, 'd'));
+  EXPECT_GT(add.output.find(locked), created) << add.output;
+  const size_t deepAt = add.output.find(deep);
+  EXPECT_GT(deepAt, created) << add.output;
+  EXPECT_NE(add.output.find("\" (path too long).\n", deepAt), std::string::npos) << add.output;
+  // Nothing else is reported: the empty folder is no omission.
+  size_t warnings = 0;
+  for (size_t at = add.output.find("WARNING:"); at != std::string::npos; at = add.output.find("WARNING:", at + 1))
+    ++warnings;
+  EXPECT_EQ(warnings, 2u) << add.output;
+
+  ProgramRun extract = Run({P("out/a.vyk"), P("back"), "/x"});
+  ASSERT_EQ(extract.exitCode, 0) << extract.output;
+  EXPECT_EQ(testsupport::ReadProgramFile(P("back/src/a.txt")), "kept");
+  EXPECT_TRUE(fs::is_directory(P("back/src/empty")));
+  EXPECT_FALSE(fs::exists(P("back/src/locked/secret.txt")));
+}
+
+TEST_P(SafetyE2E, ADeviceOrFifoAtTheArchivePathIsRefusedAndKept) {
+  testsupport::WriteProgramFile(P("src/a.txt"), "text");
+  ASSERT_EQ(mkfifo(P("pipe.vyk").c_str(), 0644), 0);
+  std::vector<std::string> targets = {"pipe.vyk"};
+  // A device node where the tests may make one (the null device's numbers).
+  if (mknod(P("null.vyk").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) targets.push_back("null.vyk");
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    struct stat before;
+    ASSERT_EQ(lstat(P(target).c_str(), &before), 0);
+    for (const char* overwrite : {"/o", "/o-"}) {
+      ProgramRun add = Run({P("src"), P(target), "/a", overwrite});
+      EXPECT_EQ(add.exitCode, 1) << add.output;
+      EXPECT_NE(add.output.find("ERROR(2): Destination file already exists, unable to delete it."), std::string::npos)
+          << add.output;
+    }
+    struct stat after;
+    ASSERT_EQ(lstat(P(target).c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
+  // No verification dump was written beside them either.
+  for (const auto& entry : fs::directory_iterator(root_)) EXPECT_NE(entry.path().extension(), ".dbg") << entry.path();
+}
+
+// Starts the program and kills it (SIGKILL) after the delay; true when it
+// was still running then.
+bool KilledPartWay(const std::string& program, std::vector<std::string> arguments,
+                   const std::vector<std::string>& environment, std::chrono::milliseconds delay) {
+  std::vector<std::string> env = environment;
+  env.push_back("PATH=/usr/bin:/bin");
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  std::this_thread::sleep_for(delay);
+  const bool running = waitpid(pid, nullptr, WNOHANG) == 0;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return running;
+}
+
+TEST_P(SafetyE2E, AKilledRunLeavesNoTemporaryFile) {
+  // Large enough that a run takes a while; quick to pack (repeated bytes).
+  testsupport::WriteProgramFile(P("src/big.bin"), std::string(size_t(400) << 20, 'z'));
+  testsupport::WriteProgramFile(P("src/small.txt"), "small");
+  ASSERT_EQ(Run({P("src"), P("good.vyk"), "/a"}).exitCode, 0);
+  std::vector<std::string> environment = Environment();
+  environment.push_back("ZORBEX_THREADS=1");
+  const std::string program = testsupport::BuiltProgram(GetParam());
+
+  int killed = 0;
+  for (int delay : {30, 120, 300}) {
+    SCOPED_TRACE(delay);
+    fs::remove_all(P("out"));
+    fs::create_directories(P("out"));
+    killed += KilledPartWay(program, {P("src"), P("out/new.vyk"), "/a", "/ini-"}, environment,
+                            std::chrono::milliseconds(delay));
+    killed += KilledPartWay(program, {P("good.vyk"), P("out/x"), "/x", "/ini-"}, environment,
+                            std::chrono::milliseconds(delay));
+    EXPECT_FALSE(HasTemporaryFile(P("out")));
+    EXPECT_FALSE(fs::exists(P("out/new.vyk")));
+    EXPECT_FALSE(fs::exists(P("out/x/src/big.bin")));
+  }
+  EXPECT_GT(killed, 0) << "no run was still going when it was killed";
+}
+
+TEST_P(SafetyE2E, StaleTemporaryFilesOfKilledRunsAreRemoved) {
+  testsupport::WriteProgramFile(P("src/a.txt"), "text");
+  ASSERT_EQ(Run({P("src"), P("good.vyk"), "/a"}).exitCode, 0);
+  const std::string stale = ".~zrbx-0123456789abcdef.tmp", recent = ".~zrbx-fedcba9876543210.tmp",
+                    held = ".~zrbx-00000000ffffffff.tmp", other = ".~zrbx-notours.tmp";
+  for (const std::string& folder : {std::string("arch"), std::string("out/src")}) {
+    SCOPED_TRACE(folder);
+    for (const std::string& name : {stale, recent, held, other})
+      testsupport::WriteProgramFile(P(folder + "/" + name), "left over");
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const std::string& name : {stale, held, other}) fs::last_write_time(P(folder + "/" + name), hourAgo);
+    // A writer still at work holds its file.
+    const int holder = open(P(folder + "/" + held).c_str(), O_RDONLY);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+    ProgramRun run = folder == "arch" ? Run({P("src"), P("arch/a.vyk"), "/a"}) : Run({P("good.vyk"), P("out"), "/x"});
+    close(holder);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(fs::exists(P(folder + "/" + stale)));
+    for (const std::string& name : {recent, held, other}) EXPECT_TRUE(fs::exists(P(folder + "/" + name))) << name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SafetyE2E, ::testing::Values("ZRBX64c", "ZRBX32c"));
