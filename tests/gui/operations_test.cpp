@@ -3,11 +3,17 @@
 // information, repair and both conversions.  Archives the dialogs make are
 // checked by the tests' own format parser; extractions are compared with
 // their sources.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <semaphore>
 #include <thread>
 
@@ -627,6 +633,42 @@ class OperationsTest : public QObject {
     QVERIFY(again.App().CreatePage0()->isVisible());
     QCOMPARE(again.App().CreatePage0()->Sources()->text(), QString("C:\\src"));
     QCOMPARE(again.App().CreatePage0()->Archive()->text(), QString("C:\\b.vyk"));
+  }
+
+  // What creation had to leave out comes in one warning box after its
+  // result: here a folder chain deeper than a host path may be.
+  void createNamesFoldersLeftOut() {
+    Harness h;
+    h.drive.WriteFile("src/a.txt", "kept");
+    std::string chain = h.drive.host() + "/src/deep";
+    std::filesystem::create_directories(chain);
+    int folder = open(chain.c_str(), O_PATH | O_DIRECTORY);
+    const std::string element(200, 'd');
+    for (int level = 0; level < 24 && folder >= 0; ++level) {
+      mkdirat(folder, element.c_str(), 0755);
+      const int next = openat(folder, element.c_str(), O_PATH | O_DIRECTORY);
+      close(folder);
+      folder = next;
+    }
+    if (folder >= 0) close(folder);
+    QCOMPARE(h.Start({}), -1);
+    h.App().Operations()->StartCreateArchive(osArguments, "C:\\src\\", "C:\\x.vyk");
+    messagetest::QueueAnswer(umrClosed);
+    messagetest::QueueAnswer(umrClosed);
+    h.App().CreatePage0()->Next()->click();
+    QVERIFY(WaitForOperation());
+    std::system(("rm -rf '" + chain + "'").c_str());
+    const auto& log = messagetest::Log();
+    QVERIFY(log.size() >= 2);
+    QCOMPARE(log[log.size() - 2].text, QString("INFORMATION: Archive file created."));
+    QCOMPARE(log.back().kind, int(umkWarning));
+    QCOMPARE(log.back().caption, QString(kCaptionWarning));
+    const QString warning = log.back().text;
+    QVERIFY2(warning.startsWith("WARNING: Folder could not be read, left out: \"" +
+                                QString::fromStdString(h.drive.host()) + "/src/deep/ddd"),
+             qPrintable(warning));
+    QVERIFY2(warning.endsWith("\" (path too long)."), qPrintable(warning));
+    QCOMPARE(messagetest::UnexpectedCount(), 0);
   }
 };
 
