@@ -189,33 +189,14 @@ TEST_P(SafetyE2E, AFullDiskKeepsTheEarlierFiles) {
   EXPECT_FALSE(HasTemporaryFile(small));
 }
 
-// A chain of folders below `top` whose host path is longer than the system
-// allows a path to be, made one element at a time.
-void MakeTooDeepChain(const std::string& top) {
-  fs::create_directories(top);
-  int folder = open(top.c_str(), O_PATH | O_DIRECTORY);
-  const std::string element(200, 'd');
-  for (int level = 0; level < 24 && folder >= 0; ++level) {
-    mkdirat(folder, element.c_str(), 0755);
-    const int next = openat(folder, element.c_str(), O_PATH | O_DIRECTORY);
-    close(folder);
-    folder = next;
-  }
-  if (folder >= 0) close(folder);
-}
-
 TEST_P(SafetyE2E, FoldersLeftOutAreNamedAndTheRestIsArchived) {
   testsupport::WriteProgramFile(P("src/a.txt"), "kept");
   testsupport::WriteProgramFile(P("src/locked/secret.txt"), "unreadable");
   fs::create_directories(P("src/empty"));
-  MakeTooDeepChain(P("src/deep"));
+  const testsupport::TooDeepChain chain = testsupport::MakeTooDeepChain(P("src/deep"));
   fs::create_directories(P("out"));
   fs::permissions(P("out"), fs::perms::all);
   fs::permissions(P("src/locked"), fs::perms::none);
-  struct Cleanup {  // the chain is too deep for a removal by path
-    std::string path;
-    ~Cleanup() { std::system(("rm -rf '" + path + "'").c_str()); }
-  } cleanup{P("src/deep")};
 
   ProgramRun add = RunWithoutRootRights({P("src"), P("out/a.vyk"), "/a"});
   fs::permissions(P("src/locked"), fs::perms::owner_all);
@@ -224,7 +205,8 @@ TEST_P(SafetyE2E, FoldersLeftOutAreNamedAndTheRestIsArchived) {
   ASSERT_NE(created, std::string::npos) << add.output;
   const std::string locked =
       "WARNING: Folder could not be read, left out: \"" + P("src/locked") + "\" (permission denied).\n";
-  const std::string deep = "WARNING: Folder could not be read, left out: \"" + P("src/deep/" + std::string(200, 'd'));
+  const std::string deep =
+      "WARNING: Folder could not be read, left out: \"" + P("src/deep/" + testsupport::TooDeepChainElement());
   EXPECT_GT(add.output.find(locked), created) << add.output;
   const size_t deepAt = add.output.find(deep);
   EXPECT_GT(deepAt, created) << add.output;

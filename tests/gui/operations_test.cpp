@@ -3,17 +3,11 @@
 // information, repair and both conversions.  Archives the dialogs make are
 // checked by the tests' own format parser; extractions are compared with
 // their sources.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
 #include <semaphore>
 #include <thread>
 
@@ -640,24 +634,13 @@ class OperationsTest : public QObject {
   void createNamesFoldersLeftOut() {
     Harness h;
     h.drive.WriteFile("src/a.txt", "kept");
-    std::string chain = h.drive.host() + "/src/deep";
-    std::filesystem::create_directories(chain);
-    int folder = open(chain.c_str(), O_PATH | O_DIRECTORY);
-    const std::string element(200, 'd');
-    for (int level = 0; level < 24 && folder >= 0; ++level) {
-      mkdirat(folder, element.c_str(), 0755);
-      const int next = openat(folder, element.c_str(), O_PATH | O_DIRECTORY);
-      close(folder);
-      folder = next;
-    }
-    if (folder >= 0) close(folder);
+    const testsupport::TooDeepChain chain = testsupport::MakeTooDeepChain(h.drive.host() + "/src/deep");
     QCOMPARE(h.Start({}), -1);
     h.App().Operations()->StartCreateArchive(osArguments, "C:\\src\\", "C:\\x.vyk");
     messagetest::QueueAnswer(umrClosed);
     messagetest::QueueAnswer(umrClosed);
     h.App().CreatePage0()->Next()->click();
     QVERIFY(WaitForOperation());
-    std::system(("rm -rf '" + chain + "'").c_str());
     const auto& log = messagetest::Log();
     QVERIFY(log.size() >= 2);
     QCOMPARE(log[log.size() - 2].text, QString("INFORMATION: Archive file created."));

@@ -6,7 +6,10 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/platform.h"
 
@@ -90,6 +93,26 @@ bool HasTemporaryFile(const std::string& hostFolder) {
   for (const auto& e : fs::recursive_directory_iterator(hostFolder))
     if (e.path().filename().string().rfind(".~zrbx", 0) == 0) return true;
   return false;
+}
+
+TooDeepChain::~TooDeepChain() {
+  if (!top.empty()) std::system(("rm -rf '" + top + "'").c_str());
+}
+
+std::string TooDeepChainElement() { return std::string(200, 'd'); }
+
+TooDeepChain MakeTooDeepChain(const std::string& top) {
+  fs::create_directories(top);
+  int folder = open(top.c_str(), O_PATH | O_DIRECTORY);
+  const std::string element = TooDeepChainElement();
+  for (int level = 0; level < 24 && folder >= 0; ++level) {
+    mkdirat(folder, element.c_str(), 0755);
+    const int next = openat(folder, element.c_str(), O_PATH | O_DIRECTORY);
+    close(folder);
+    folder = next;
+  }
+  if (folder >= 0) close(folder);
+  return TooDeepChain{top};
 }
 
 }  // namespace testsupport

@@ -35,6 +35,16 @@ std::string PseudoRandom(size_t length, uint32_t seed);
 // True when a file with the programs' temporary-name prefix (".~zrbx") is
 // left anywhere below the host folder.
 bool HasTemporaryFile(const std::string& hostFolder);
+// Makes a chain of folders below the host folder `top` whose path is longer
+// than the system allows a path to be (one element at a time); the returned
+// object removes the chain, which is too deep for a removal by path.
+struct TooDeepChain {
+  std::string top;
+  ~TooDeepChain();
+};
+TooDeepChain MakeTooDeepChain(const std::string& top);
+// The first element of the chain below top.
+std::string TooDeepChainElement();
 
 // Runs a shell command; returns its exit status and captures standard output.
 int RunCommand(const std::string& command, std::string* output = nullptr);
