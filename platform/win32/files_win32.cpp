@@ -229,6 +229,9 @@ bool MoveToTrash(std::string_view) { return false; }
 // Drive form is this host's own form.
 std::string DisplayPath(std::string_view drivePath) { return std::string(drivePath); }
 
+// The browser starts on the first fixed drive.
+std::string HomeFolder() { return std::string(); }
+
 File::~File() { Close(); }
 
 std::unique_ptr<File> File::Open(std::string_view path, OpenMode mode) {
