@@ -112,8 +112,7 @@ int main(int argc, char** argv) {
     grabSoon(300);
   } else if (scenario == "tosfx") {
     const size_t folderEnd = target.rfind('\\');
-    main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")
-        ->setEditText(QString::fromStdString(target.substr(0, folderEnd + 1)));
+    main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(typed.left(typed.lastIndexOf('/') + 1));
     auto* grid = main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
     for (int row = 0; row < grid->rowCount(); ++row)
       if (grid->item(row, 1)->text().toStdString() == target.substr(folderEnd + 1)) grid->selectRow(row);
