@@ -66,7 +66,10 @@ const TResultText kCreateResults[size_t(TCreateFailure::Count)] = {
 
 namespace {
 
-std::string PathPart(const std::string& path) { return " (\"" + EscapeControlCharacters(path) + "\")"; }
+// A path in a message, in the form the person reading it knows (the host's).
+std::string PathPart(const std::string& path) {
+  return " (\"" + EscapeControlCharacters(platform::DisplayPath(path)) + "\")";
+}
 
 // The text a structure builder's failure code stands for: the compression
 // failures (20, 21) name their structure; any other code is the structure's
@@ -507,7 +510,7 @@ CreateResult Creation::WriteData() {
     if (abort_) return Fail(TCreateFailure::Aborted);
 
     const std::string inputPath = source.OpenedPath(i);
-    reporter_.BeginFile(inputPath, i, count);
+    reporter_.BeginFile(platform::DisplayPath(inputPath), i, count);
     {
       const DataItem& opening = pipeline.Next(source);
       if (opening.code == 12) return Fail(TCreateFailure::CannotOpenInput, PathPart(inputPath));

@@ -377,8 +377,9 @@ bool SplitElements(const std::string& path, std::vector<std::string>& elements) 
 // created strictly below a root folder: the destination, or, for an archive
 // of absolute paths extracted without a destination, the root of the drive
 // the stored path names.  The elements are the folder names below the root;
-// display is the path shown to the user, ending in a separator, so a file
-// name is always joined with exactly one separator.
+// display is the drive-form path of the folder, ending in a separator, so a
+// file name is always joined with exactly one separator (a person reads it
+// in the host's form).
 struct FolderPlace {
   std::string root;                   // drive form, opened following links (the user chose it)
   std::vector<std::string> elements;  // created and opened without following links
@@ -420,8 +421,21 @@ bool FileNameIsSafe(const std::string& name) {
          name.find_first_of("\\/:") == std::string::npos;
 }
 
+// The refusal of a place on this host (a link found on the way there): the
+// path in the host's form.
 std::string UnsafePathMessage(const std::string& path) {
-  return ResultMessage(kExtractResults[std::size(kExtractResults) - 1], EscapeControlCharacters(path));
+  return ResultMessage(kExtractResults[std::size(kExtractResults) - 1],
+                       EscapeControlCharacters(platform::DisplayPath(path)));
+}
+
+// The refusal of a stored path: the path as the archive holds it (a name in
+// the archive, not a place here) and, when there is one, the destination it
+// was to go below in the host's form.  The two are never joined: together
+// they would name a path that exists nowhere.
+std::string UnsafeStoredPathMessage(const std::string& stored, const std::string& destination) {
+  std::string detail = EscapeControlCharacters(stored);
+  if (!destination.empty()) detail += "\" into \"" + EscapeControlCharacters(platform::DisplayPath(destination));
+  return ResultMessage(kExtractResults[std::size(kExtractResults) - 1], detail);
 }
 
 // ------------------------------------------------------------ file data
@@ -677,7 +691,7 @@ class Reader {
       const std::string stored = platform::Utf16ToUtf8(folder.PathW);
       FolderPlace place;
       if (!PlaceFolder(stored, absolutePaths, destination_, place)) {
-        message_ = UnsafePathMessage(NormalisePath(destination_ + stored));
+        message_ = UnsafeStoredPathMessage(stored, destination_);
         return false;
       }
       folderPlaces_.push_back(std::move(place));
@@ -685,8 +699,8 @@ class Reader {
     for (const TZorbexFileRecord& file : LoadedArchive.files) {
       const std::string name = platform::Utf16ToUtf8(file.FileNameW);
       if (!FileNameIsSafe(name)) {
-        message_ = UnsafePathMessage(NormalisePath(
-            destination_ + platform::Utf16ToUtf8(LoadedArchive.folders[file.DirectoryIndex].PathW) + name));
+        message_ = UnsafeStoredPathMessage(
+            platform::Utf16ToUtf8(LoadedArchive.folders[file.DirectoryIndex].PathW) + name, destination_);
         return false;
       }
     }
@@ -784,7 +798,7 @@ class Reader {
       const FolderPlace& place = folderPlaces_[record.DirectoryIndex];
       const std::string name = platform::Utf16ToUtf8(record.FileNameW);
       const std::string path = place.display + name;
-      reporter_.BeginFile(path, i, files.size());
+      reporter_.BeginFile(platform::DisplayPath(path), i, files.size());
       if (openFolder != record.DirectoryIndex) {
         // The folders were made above; one that has gone since leaves no
         // place to create the file in.

@@ -12,7 +12,8 @@ class EngineReporter {
   virtual ~EngineReporter() = default;
   // Asked before each file; true stops the operation.
   virtual bool IsAbortRequested() { return false; }
-  // displayPath: creation gives the source path, extraction the destination.
+  // displayPath, in the host's form: creation gives the source path,
+  // extraction the destination.
   virtual void BeginFile(const std::string& displayPath, uint64_t index, uint64_t count) {
     (void)displayPath;
     (void)index;

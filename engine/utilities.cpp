@@ -58,18 +58,18 @@ uint8_t DecompressDataBlock(uint8_t* source, size_t sourceLength, uint32_t expec
 
 uint8_t ReadWholeFile(const std::string& path, TArrayOfByte& output, bool verbose) {
   if (!platform::FileExists(path)) {
-    if (verbose) WriteLine("ERROR: File not found " + path + ".");
+    if (verbose) WriteLine("ERROR: File not found " + platform::DisplayPath(path) + ".");
     return rwMissing;
   }
   std::unique_ptr<platform::File> file = platform::File::Open(path, platform::OpenMode::Read);
   if (!file) {
-    if (verbose) WriteLine("ERROR: Unable to open file " + path + ".");
+    if (verbose) WriteLine("ERROR: Unable to open file " + platform::DisplayPath(path) + ".");
     return rwCannotOpen;
   }
   // Lengths are 32-bit: a file of 2 GiB or more cannot be read whole.
   const int64_t size = file->SeekEnd32();
   if (size < 0) {
-    if (verbose) WriteLine("ERROR: Unable to obtain file size " + path + ".");
+    if (verbose) WriteLine("ERROR: Unable to obtain file size " + platform::DisplayPath(path) + ".");
     file->Close();
     return rwNoLength;
   }
@@ -88,7 +88,7 @@ uint8_t ReadWholeFile(const std::string& path, TArrayOfByte& output, bool verbos
     return rwNoMemory;
   }
   if (file->Seek(0) != 0 || file->Read(output.data(), output.size()) != output.size()) {
-    if (verbose) WriteLine("ERROR: Error reading file " + path + ".");
+    if (verbose) WriteLine("ERROR: Error reading file " + platform::DisplayPath(path) + ".");
     file->Close();
     return rwCannotRead;
   }
@@ -98,24 +98,24 @@ uint8_t ReadWholeFile(const std::string& path, TArrayOfByte& output, bool verbos
 
 uint8_t WriteWholeFile(const std::string& path, const TArrayOfByte& bytes, bool verbose) {
   if (platform::FileExists(path) && !platform::DeleteFile(path)) {
-    if (verbose) WriteLine("ERROR:Unable to delete file " + path + ".");
+    if (verbose) WriteLine("ERROR:Unable to delete file " + platform::DisplayPath(path) + ".");
     return wwCannotDelete;
   }
   {
     std::unique_ptr<platform::File> created = platform::File::Create(path);
     if (!created) {
-      if (verbose) WriteLine("ERROR: Unable to create file " + path + ".");
+      if (verbose) WriteLine("ERROR: Unable to create file " + platform::DisplayPath(path) + ".");
       return wwCannotCreate;
     }
     created->Close();
   }
   std::unique_ptr<platform::File> file = platform::File::Open(path, platform::OpenMode::Write);
   if (!file) {
-    if (verbose) WriteLine("ERROR: Unable to open file " + path + ".");
+    if (verbose) WriteLine("ERROR: Unable to open file " + platform::DisplayPath(path) + ".");
     return wwCannotOpen;
   }
   if (file->Write(bytes.data(), bytes.size()) != bytes.size()) {
-    if (verbose) WriteLine("ERROR: Error while writing data to file " + path + ".");
+    if (verbose) WriteLine("ERROR: Error while writing data to file " + platform::DisplayPath(path) + ".");
     file->Close();
     return wwCannotWrite;
   }

@@ -17,6 +17,7 @@
 #include "gui/FormArchiveSetPasswordPage0.h"
 #include "gui/FormWizardConvert.h"
 #include "gui/GUIFolderTreeFramework.h"
+#include "gui/ShownPaths.h"
 #include "gui/UserMessageGeneric.h"
 #include "platform/platform.h"
 #include "settings/options.h"
@@ -26,21 +27,14 @@ namespace gui {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
 void Warning(const QString& text) { ShowUserMessage(text, kCaptionWarning, umkWarning, umbClose); }
 void Error(const QString& text) { ShowUserMessage(text, kCaptionError, umkError, umbClose); }
 void Information(const QString& text) { ShowUserMessage(text, kCaptionInformation, umkInformation, umbClose); }
 
 // Paths typed or picked may be host paths; the engine takes drive form.
-std::string Drive(const QString& text) {
-  const std::string path = S(text);
-  return path.empty() ? path : platform::ToDrivePath(path);
-}
-std::string DriveList(const QString& text) {
-  const std::string list = S(text);
-  return list.empty() ? list : platform::ToDrivePathList(list);
-}
+std::string Drive(const QString& text) { return TypedPath(text); }
+std::string DriveList(const QString& text) { return TypedPathList(text); }
 
 // The engine's result message in the box its result calls for.
 void ShowResult(const OperationResult& result) {
@@ -105,7 +99,7 @@ void TArchiveOperations::Wire() {
     if (!file)
       Warning("No destination file was selected. Leaving original entry.");
     else
-      create->Archive()->setText(Q(*file));
+      create->Archive()->setText(ShownPath(*file));
   });
   connect(extract->BrowseArchive(), &QPushButton::clicked, this, [extract] {
     const std::optional<std::string> file =
@@ -113,7 +107,7 @@ void TArchiveOperations::Wire() {
     if (!file)
       Warning("No source file was selected. Leaving original entry.");
     else
-      extract->Archive()->setText(Q(*file));
+      extract->Archive()->setText(ShownPath(*file));
     extract->raise();
     extract->activateWindow();
   });
@@ -122,7 +116,7 @@ void TArchiveOperations::Wire() {
     if (!folder)
       Warning("Destination folder not selected. Leaving original entry.");
     else
-      extract->Destination()->setText(Q(*folder));
+      extract->Destination()->setText(ShownPath(*folder));
     extract->raise();
     extract->activateWindow();
   });
@@ -150,8 +144,8 @@ void TArchiveOperations::StartCreateArchive(TOperationSource source, const std::
   TFormArchiveCreatePage0* page = windows_.createOptions;
   TFormMain* main = windows_.main;
   if (source == osArguments) {
-    page->Sources()->setText(Q(sources));
-    page->Archive()->setText(Q(destination));
+    page->Sources()->setText(ShownPathList(sources));
+    page->Archive()->setText(ShownPath(destination));
   } else {
     const int first = main->FirstSelectedRow(), last = main->LastSelectedRow();
     if (first < 0) return;
@@ -162,14 +156,14 @@ void TArchiveOperations::StartCreateArchive(TOperationSource source, const std::
         return;
       }
       const std::string path = SelectedPath();
-      page->Sources()->setText(Q(path + ";"));
-      page->Archive()->setText(Q(main->RowCode(first) == "D" ? FolderArchiveName(path) : path + ".vyk"));
+      page->Sources()->setText(ShownPath(path) + ";");
+      page->Archive()->setText(ShownPath(main->RowCode(first) == "D" ? FolderArchiveName(path) : path + ".vyk"));
     } else {
       std::string list;
       for (int row = first; row <= last; ++row)
         if (main->RowName(row) != "..") list += main->Listing().CurrentPath + main->RowName(row) + ";";
-      page->Sources()->setText(Q(list));
-      page->Archive()->setText(Q(main->Listing().CurrentPath + "multipleobjects.vyk"));
+      page->Sources()->setText(ShownPathList(list));
+      page->Archive()->setText(ShownPath(main->Listing().CurrentPath + "multipleobjects.vyk"));
     }
   }
   page->Open();
@@ -242,8 +236,8 @@ void TArchiveOperations::StartExtractArchive(TOperationSource source, const std:
   }
   if (RefusedWhileBusy()) return;
   TFormArchiveExtractPage0* page = windows_.extractOptions;
-  page->Archive()->setText(Q(archive));
-  page->Destination()->setText(Q(destination));
+  page->Archive()->setText(ShownPath(archive));
+  page->Destination()->setText(ShownPath(destination));
   engine::ArchiveLocation location;
   std::string message;
   if (LoadArchiveStructures(engine::erLoadStructures, Drive(Q(archive)), location, message) != 0) {
@@ -394,8 +388,8 @@ void TArchiveOperations::StartConvertToSFX(TOperationSource, const std::string&)
     Warning(QString("Error(s) found in archive file. (%1)").arg(result));
     return;
   }
-  windows_.toSFX->Source()->setText(Q(path));
-  windows_.toSFX->Destination()->setText(Q(path + ".exe"));
+  windows_.toSFX->Source()->setText(ShownPath(path));
+  windows_.toSFX->Destination()->setText(ShownPath(path + ".exe"));
   if (!engine::SFXModulesLoaded(engine::SFXModuleCollection)) {
     Warning(
         "WARNING: SFX modules are not loaded.\r\n(Note): Operations such as converting *.VYK file to *.VYK SFX "
@@ -408,7 +402,7 @@ void TArchiveOperations::StartConvertToSFX(TOperationSource, const std::string&)
 void TArchiveOperations::ConvertToSFXNext() {
   if (RefusedWhileBusy()) return;
   TFormWizardConvertDefaultArchiveToSFXArchivePage0* wizard = windows_.toSFX;
-  const std::string source = S(wizard->Source()->text());
+  const std::string source = Drive(wizard->Source()->text());
   const std::string destination = Drive(wizard->Destination()->text());
   const int position = wizard->ModulePosition();
   const uint8_t module = position < 0 || position > 254 ? 255 : uint8_t(position);
@@ -443,15 +437,15 @@ void TArchiveOperations::StartConvertToDefault(TOperationSource, const std::stri
     Error("Selected file was not recognized as valid *.EXE SFX archive.");
     return;
   }
-  windows_.toDefault->Source()->setText(Q(path));
-  windows_.toDefault->Destination()->setText(Q(path + ".vyk"));
+  windows_.toDefault->Source()->setText(ShownPath(path));
+  windows_.toDefault->Destination()->setText(ShownPath(path + ".vyk"));
   windows_.toDefault->Open();
 }
 
 void TArchiveOperations::ConvertToDefaultNext() {
   if (RefusedWhileBusy()) return;
   TFormWizardConvertSFXArchiveToDefaultArchivePage0* wizard = windows_.toDefault;
-  const std::string source = S(wizard->Source()->text());
+  const std::string source = Drive(wizard->Source()->text());
   const std::string destination = Drive(wizard->Destination()->text());
   RunConversion(
       wizard, [=] { return engine::ConvertSFXArchiveToDefaultArchive(source, destination); },

@@ -1,5 +1,6 @@
 #include "gui/FormArchiveCreatePage0.h"
 
+#include "gui/ShownPaths.h"
 #include "gui/UserMessageGeneric.h"
 #include "settings/options.h"
 
@@ -89,7 +90,7 @@ void TFormArchiveCreatePage0::PasswordBoxChanged() {
 }
 
 void TFormArchiveCreatePage0::AddSource(const std::string& path) {
-  const QString item = QString::fromStdString(path);
+  const QString item = ShownPath(path);
   if (sources_->text().isEmpty()) {
     sources_->setText(item);
     return;

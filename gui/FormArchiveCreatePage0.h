@@ -34,8 +34,8 @@ class TFormArchiveCreatePage0 : public TDialogPage {
   void ModuleTypeChanged();
   // "Use password protection" clicked.
   void PasswordBoxChanged();
-  // Adds a picked folder or file to the sources (asking whether to add to
-  // or replace what is there).
+  // Adds a picked folder or file (drive form; shown in the host's form) to
+  // the sources, asking whether to add to or replace what is there.
   void AddSource(const std::string& path);
 
  private:

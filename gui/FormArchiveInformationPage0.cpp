@@ -3,6 +3,7 @@
 #include "engine/format.h"
 #include "engine/state.h"
 #include "engine/utilities.h"
+#include "gui/ShownPaths.h"
 
 namespace gui {
 
@@ -96,7 +97,7 @@ void TFormArchiveInformationPage0::Fill(const std::string& path) {
       ->setText(header.PathsFormat == 0   ? "Paths format: Relative paths stored"
                 : header.PathsFormat == 1 ? "Paths format: Absolute paths stored"
                                           : "Paths format: Unknown");
-  Label("Label_FilePath")->setText("Path: " + QString::fromStdString(path));
+  Label("Label_FilePath")->setText("Path: " + ShownPath(path));
   LayoutBars(ratio);
 }
 

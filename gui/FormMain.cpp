@@ -21,6 +21,7 @@
 #include "gui/EngineGuard.h"
 #include "gui/EngineRunner.h"
 #include "gui/Pictures.h"
+#include "gui/ShownPaths.h"
 #include "gui/UserMessageGeneric.h"
 #include "platform/platform.h"
 #include "settings/options.h"
@@ -274,7 +275,8 @@ bool TFormMain::ChooseFirstDrive() {
     drives_[size_t(i)].DriveType = int32_t(platform::GetDriveType(letter));
     const int type = drives_[size_t(i)].DriveType;
     if (type == 1) continue;
-    roots << Q(drives_[size_t(i)].DriveRootNameStr);
+    // Each drive is offered as the host folder it stands for.
+    roots << ShownPath(drives_[size_t(i)].DriveRootNameStr);
     if (type == 3 && fixed < 0) fixed = i;
     if (type == 2 && removable < 0) removable = i;
     if (any < 0) any = i;
@@ -289,8 +291,11 @@ bool TFormMain::ChooseFirstDrive() {
                     umbClose);
     return false;
   }
+  // Where the host gives the user a folder of their own, the browser starts
+  // there; otherwise on the chosen drive.
+  const std::string home = platform::HomeFolder();
   settingPathText_ = true;
-  pathBox_->setEditText(Q(drives_[size_t(chosen)].DriveRootNameStr));
+  pathBox_->setEditText(ShownPath(home.empty() ? drives_[size_t(chosen)].DriveRootNameStr : home));
   settingPathText_ = false;
   BrowseFolder(BrowseRequest::Refresh);
   return true;
@@ -346,7 +351,7 @@ void TFormMain::ListPath(const std::string& path, bool fromTyping) {
   FillFolderGrid();
   if (!fromTyping) {
     settingPathText_ = true;
-    pathBox_->setEditText(Q(listing_.CurrentPath));
+    pathBox_->setEditText(ShownPath(listing_.CurrentPath));
     settingPathText_ = false;
   }
   if (folderGrid_->rowCount() > 0) folderGrid_->selectRow(0);
@@ -623,13 +628,13 @@ void TFormMain::SetPredictionPanelEnabled(bool enabled) {
 
 bool TFormMain::DeleteOneFile(const std::string& path) {
   if (platform::DeleteFile(path)) return true;
-  ShowUserMessage("Unable to delete \"" + Q(path) + "\".", kCaptionError, umkError, umbClose);
+  ShowUserMessage("Unable to delete \"" + ShownPath(path) + "\".", kCaptionError, umkError, umbClose);
   return false;
 }
 
 bool TFormMain::DeleteOneFolder(const std::string& path) {
   if (engine::DeleteFolderTree(path)) return true;
-  ShowUserMessage("Unable to delete folder \"" + Q(path) + "\".", kCaptionError, umkError, umbClose);
+  ShowUserMessage("Unable to delete folder \"" + ShownPath(path) + "\".", kCaptionError, umkError, umbClose);
   return false;
 }
 
@@ -646,12 +651,12 @@ void TFormMain::DeleteSelection() {
   if (first == last) {
     const std::string code = RowCode(first), name = RowName(first), path = SelectedPath();
     if (code == "F" || code == "X") {
-      if (ShowUserMessage("Are you sure want to delete \"" + Q(path) + "\" ?", kCaptionWarning, umkWarning, umbYesNo) ==
-          umrYes)
+      if (ShowUserMessage("Are you sure want to delete \"" + ShownPath(path) + "\" ?", kCaptionWarning, umkWarning,
+                          umbYesNo) == umrYes)
         DeleteOneFile(path);
       RefreshListedFolder();
     } else if (code == "D" && name != ".." && platform::DirectoryExists(path)) {
-      if (ShowUserMessage("Are you sure want to remove the folder \"" + Q(path) + "\" and all its contents?",
+      if (ShowUserMessage("Are you sure want to remove the folder \"" + ShownPath(path) + "\" and all its contents?",
                           kCaptionWarning, umkWarning, umbYesNo) == umrYes)
         DeleteOneFolder(path);
       RefreshListedFolder();
@@ -684,8 +689,9 @@ void TFormMain::ViewSelection() {
     if (engine::LowerExtension(RowName(row)) == ".vyk") {
       ShowArchiveContent(osSelection, std::string());
     } else if (!Desktop().OpenInTextEditor(SelectedPath())) {
-      ShowUserMessage("Unable to open \"" + Q(SelectedPath()) + "\" in a text editor: no text editor is set up.",
-                      kCaptionError, umkError, umbClose);
+      ShowUserMessage(
+          "Unable to open \"" + ShownPath(SelectedPath()) + "\" in a text editor: no text editor is set up.",
+          kCaptionError, umkError, umbClose);
     }
   }
 }
@@ -835,9 +841,7 @@ void TFormMain::OpenHelpFile() {
     Desktop().OpenDocument(path);
     return;
   }
-  std::string shown = folder;
-  if (!shown.empty() && shown.back() == '\\') shown.pop_back();
-  ShowUserMessage("Unable to find help file. (" + Q(shown) + "\\en-zrbx.chm)", kCaptionError, umkError, umbClose);
+  ShowUserMessage("Unable to find help file. (" + ShownPath(path) + ")", kCaptionError, umkError, umbClose);
 }
 
 void TFormMain::OpenHomePage() { Desktop().OpenAddress(kHomePageAddress); }

@@ -5,18 +5,22 @@ namespace gui {
 QString MinimizeName(const QString& path, const QFontMetrics& metrics, int width) {
   auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; };
   if (fits(path)) return path;
-  const int lastSeparator = path.lastIndexOf('\\');
+  // Drive form separates with '\\'; a host path with '/', and what stands
+  // before its root (the caption's words) is kept as the drive is.
+  const QChar separator = path.contains(":\\") ? QChar('\\') : QChar('/');
+  const int lastSeparator = path.lastIndexOf(separator);
   const QString name = lastSeparator >= 0 ? path.mid(lastSeparator + 1) : path;
-  QStringList folders = lastSeparator >= 0 ? path.left(lastSeparator).split('\\') : QStringList();
+  QStringList folders = lastSeparator >= 0 ? path.left(lastSeparator).split(separator) : QStringList();
   QString drive;
-  if (!folders.isEmpty() && folders.front().endsWith(':')) drive = folders.takeFirst();
+  if (!folders.isEmpty() && (separator == '/' || folders.front().endsWith(':'))) drive = folders.takeFirst();
+  const QString ellipsis = QString(separator) + "..." + separator;
   // Drop leading folders one by one behind the drive.
   while (!folders.isEmpty()) {
     folders.removeFirst();
-    QString candidate = drive + "\\...\\" + (folders.isEmpty() ? QString() : folders.join('\\') + "\\") + name;
+    QString candidate = drive + ellipsis + (folders.isEmpty() ? QString() : folders.join(separator) + separator) + name;
     if (fits(candidate)) return candidate;
   }
-  if (fits("...\\" + name)) return "...\\" + name;
+  if (fits(ellipsis.mid(1) + name)) return ellipsis.mid(1) + name;
   if (fits(name)) return name;
   return metrics.elidedText(name, Qt::ElideRight, width);
 }

@@ -174,6 +174,15 @@ std::string DisplayPath(std::string_view drivePath) {
   return host ? *host : std::string(drivePath);
 }
 
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return std::string();
+  std::string folder = ToDrivePath(home);
+  if (!IsDriveForm(folder) || !DirectoryExists(folder)) return std::string();
+  if (folder.back() != '\\') folder.push_back('\\');
+  return folder;
+}
+
 std::string ToDrivePathList(std::string_view hostList) {
   bool quoted = false;
   if (hostList.size() >= 2 && hostList.front() == '"' && hostList.back() == '"') {

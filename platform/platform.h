@@ -46,6 +46,10 @@ std::string ToDrivePath(std::string_view hostPath);
 // or that is not in drive form, comes back as it is.  On Windows the drive
 // form is the host form and comes back unchanged.
 std::string DisplayPath(std::string_view drivePath);
+// The drive-form folder (with a trailing backslash) a browser of this host
+// starts in: the user's home folder where the host has one and a drive maps
+// it; empty where the first fixed drive is the place to start (Windows).
+std::string HomeFolder();
 // Converts each item of a ';' separated list (an enclosing pair of double
 // quotes is kept around the whole result).
 std::string ToDrivePathList(std::string_view hostList);

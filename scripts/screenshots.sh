@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Saves pictures of the graphical program for a person to look at, under a
 # virtual X server: the main window on a fixture folder (at scale 1 and 2),
-# the archive view, a long error message, the create page filled from a
-# selection, the progress page held at file 3 of 10, the information dialog,
-# the default-to-SFX wizard, the Home page with its key tips, the File and
-# Help pages, the settings dialog and About.  Not part of the tests.
+# the archive view, a long error message, the error box of a failed add, the
+# create page filled from a selection, the progress page held at file 3 of
+# 10, the information dialog, the default-to-SFX wizard, the Home page with
+# its key tips, the File and Help pages, the settings dialog and About.  Not
+# part of the tests.
 # Output: build/screenshots/*.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,6 +40,7 @@ for scale in 1 2; do
 done
 shoot archive-view-x1 1 archive "$fixture/show/notes.vyk"
 shoot error-box-x1 1 error
+shoot error-host-path-x1 1 failed "$fixture/src"
 mkdir -p "$fixture/ten"
 for i in 0 1 2 3 4 5 6 7 8 9; do seq 1 $((20000 + i)) >"$fixture/ten/numbers-$i.txt"; done
 shoot create-page-x1 1 create "$fixture/show"

@@ -20,14 +20,16 @@ bool IsAbsolute(std::string_view path) {
 }
 
 // Passes every call on and notes where each file was written, so that the
-// marked ones can be started from there.
+// marked ones can be started from there.  The reporter is told the host's
+// form a person reads; the note keeps the drive form the platform takes (on
+// Windows the two are one).
 class RecordingReporter : public engine::EngineReporter {
  public:
   explicit RecordingReporter(engine::EngineReporter& next) : next_(next) {}
   bool IsAbortRequested() override { return next_.IsAbortRequested(); }
   void BeginFile(const std::string& displayPath, uint64_t index, uint64_t count) override {
     if (paths.size() < count) paths.resize(size_t(count));
-    if (index < paths.size()) paths[size_t(index)] = displayPath;
+    if (index < paths.size()) paths[size_t(index)] = platform::ToDrivePath(displayPath);
     next_.BeginFile(displayPath, index, count);
   }
   void BeginSegment(uint32_t index, uint32_t count) override { next_.BeginSegment(index, count); }

@@ -228,8 +228,15 @@ bool MoveToTrash(std::string_view) { return false; }
 
 bool IsSpecialFile(std::string_view) { return false; }
 
-// Drive form is this host's own form.
+// Drive form is this host's own form: a path a person reads is the path
+// itself, and a path taken in needs only making absolute.
 std::string DisplayPath(std::string_view drivePath) { return std::string(drivePath); }
+std::string ToDrivePath(std::string_view hostPath) {
+  return hostPath.empty() ? std::string() : win32::FullPath(hostPath);
+}
+
+// The browser starts on the first fixed drive.
+std::string HomeFolder() { return std::string(); }
 
 File::~File() { Close(); }
 

@@ -114,9 +114,7 @@ class CommandsE2E : public ::testing::TestWithParam<const char*> {
   }
 
   std::string CompressingLine(const TreeFile& f) const {
-    std::string path = "C:\\" + f.folder + f.name;
-    for (char& c : path)
-      if (c == '/') c = '\\';
+    const std::string path = P(f.folder + f.name);
     const uint64_t before = f.content.size();
     const uint64_t after = StoredSize(f.content);
     return "Compressing: " + path + " - Ok (" + std::to_string(before) + " B, " + std::to_string(after) + " B, " +
@@ -538,6 +536,70 @@ TEST_P(CommandsE2E, EraseListWithMissingItem) {
   run = Run({"a.txt;dir", "/e", "/ini-"}, "n\n");
   EXPECT_TRUE(Body(run).ends_with("[Yes/No/Quit] (No)\n")) << run.output;
   EXPECT_TRUE(fs::exists(P("a.txt")));
+}
+
+// What a person reads: a place on this host as the host names it, a path
+// the user typed as typed (here relative to the program's current folder),
+// and a path stored in an archive as stored.  No drive-form path appears
+// anywhere else, although the engine works with them throughout.
+TEST_P(CommandsE2E, PrintedPathsAreHostPathsTypedPathsAsTyped) {
+  MakeTree(StandardTree());
+  std::vector<ProgramRun> hostOnly;
+  auto body = [&](const ProgramRun& run) {
+    hostOnly.push_back(run);
+    return Body(run);
+  };
+
+  std::string expected = AddHeader("src", "a.vyk");
+  for (const auto& f : StandardTree()) expected += CompressingLine(f);
+  EXPECT_EQ(body(Run({"src", "a.vyk", "/a", "/ini-"})), expected + "\nINFORMATION: Archive file created.\n");
+
+  EXPECT_EQ(body(Run({"a.vyk", "/t", "/ini-"})),
+            "\nTesting file \"a.vyk\" - Archive file structures seems to be correct.\n");
+
+  expected = "\nExtracting file \"a.vyk\":\n";
+  for (const auto& f : StandardTree()) expected += "Extracting: " + P("out/" + f.folder + f.name) + " - Ok.\n";
+  EXPECT_EQ(body(Run({"a.vyk", "out", "/x", "/ini-"})), expected + "\nINFORMATION: Archive file extracted.\n");
+
+  EXPECT_EQ(body(Run({"a.vyk", "a.exe", "/d2sfx", "/at=1", "/ini-"})),
+            "\nConverting default *.VYK archive \"a.vyk\" to SFX archive file \"a.exe\".\n\n"
+            "INFORMATION: *.VYK archive file was converted successfuly to SFX archive.\n");
+  EXPECT_EQ(body(Run({"a.exe", "b.vyk", "/sfx2d", "/ini-"})),
+            "\nConverting SFX archive \"a.exe\" to default *.VYK archive file \"b.vyk\".\n\n"
+            "INFORMATION: *.VYK SFX archive file was converted successfuly to *.VYK archive.\n");
+
+  // A failing add names the archive's place; the header keeps the typed text.
+  EXPECT_EQ(body(Run({"src", "nodir/x.vyk", "/a", "/ini-"})),
+            AddHeader("src", "nodir/x.vyk") + "\nERROR(5): Unable to create file. (\"" + P("nodir/x.vyk") + "\")\n");
+
+  // A link inside the destination is refused by its place on this host.
+  fs::create_directories(P("out2"));
+  fs::create_directory_symlink(P("elsewhere"), P("out2/src"));
+  EXPECT_EQ(
+      body(Run({"a.vyk", "out2", "/x", "/ini-"})),
+      "\nExtracting file \"a.vyk\":\n\nERROR(54): Unsafe path in archive, refused (\"" + P("out2/src/") + "\").\n");
+
+  const std::string predicted = body(Run({"src", "/p", "/ini-"}));
+  EXPECT_TRUE(predicted.starts_with("\nReading folder structure of \"src\" ...\n")) << predicted;
+
+  EXPECT_EQ(body(Run({"out", "/e", "/ini-"}, "Y\n")),
+            "\nDelete folder(s)/file(s) \"out\":\n\nWARNING: Are you sure want to delete folder \"out\" ? "
+            "[Yes/No/Quit] (Yes)\nINFORMATION: Folder was deleted.\n");
+
+  for (const ProgramRun& run : hostOnly) {
+    EXPECT_EQ(run.output.find("C:\\"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("D:\\"), std::string::npos) << run.output;
+  }
+
+  // Stored absolute paths stay as stored in the list and find lines, while
+  // the files they came from are named by their host paths.
+  const ProgramRun absolute = Run({"src", "abs.vyk", "/a", "/ap", "/ini-"});
+  EXPECT_NE(absolute.output.find("Compressing: " + P("src/sub/b.txt") + " - Ok ("), std::string::npos)
+      << absolute.output;
+  const std::string list = Body(Run({"abs.vyk", "/l", "/ini-"}));
+  EXPECT_NE(list.find("\n(2). C:\\src\\sub\\b.txt, 5/"), std::string::npos) << list;
+  const std::string found = Body(Run({"abs.vyk", "b.txt", "/f", "/ini-"}));
+  EXPECT_NE(found.find("\n--> C:\\src\\sub\\b.txt, 5/"), std::string::npos) << found;
 }
 
 }  // namespace

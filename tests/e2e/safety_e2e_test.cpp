@@ -86,14 +86,15 @@ TEST_P(SafetyE2E, ControlCharactersInNamesAreShownEscapedAndNotExtracted) {
 
   ProgramRun add = Run({P("src"), P("a.vyk"), "/a"});
   ASSERT_EQ(add.exitCode, 0) << add.output;
-  EXPECT_NE(add.output.find("Compressing: C:\\src\\" + shown + " - Ok ("), std::string::npos) << add.output;
+  EXPECT_NE(add.output.find("Compressing: " + P("src/") + shown + " - Ok ("), std::string::npos) << add.output;
   ProgramRun list = Run({P("a.vyk"), "/l"});
   EXPECT_EQ(list.exitCode, 0);
   EXPECT_NE(list.output.find("(0). \\src\\" + shown + ", 7/"), std::string::npos) << list.output;
 
   ProgramRun extract = Run({P("a.vyk"), P("out"), "/x"});
   EXPECT_EQ(extract.exitCode, 1);
-  EXPECT_NE(extract.output.find("ERROR(54): Unsafe path in archive, refused (\"C:\\out\\src\\" + shown + "\")."),
+  EXPECT_NE(extract.output.find("ERROR(54): Unsafe path in archive, refused (\"\\src\\" + shown + "\" into \"" +
+                                P("out") + "\")."),
             std::string::npos)
       << extract.output;
   EXPECT_FALSE(fs::exists(P("out")));

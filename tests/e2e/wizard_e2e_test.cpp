@@ -131,11 +131,16 @@ TEST(WizardE2eTest, CreateOnATerminalThenExtractUnchanged) {
   const std::string review = pane.Capture();
   EXPECT_NE(review.find(Boxed("Password protection: Yes ; Password = \"********\" ;")), std::string::npos) << review;
   EXPECT_EQ(review.find("pass1234"), std::string::npos) << review;
+  // The review echoes the paths as typed; the result lines name the files
+  // where this host has them.
+  EXPECT_NE(review.find(Boxed("Source path: \"C:\\src\" (not verified yet)")), std::string::npos) << review;
   pane.Type("c");
   ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Capture();
   const std::string done = pane.Capture();
   EXPECT_NE(done.find("INFORMATION: Archive file created."), std::string::npos) << done;
   EXPECT_NE(done.find("EXIT=0"), std::string::npos) << done;
+  EXPECT_NE(done.find("Compressing: " + drive.host() + "/src/a.txt - Ok ("), std::string::npos) << done;
+  EXPECT_EQ(done.find("Compressing: C:"), std::string::npos) << done;
   ASSERT_TRUE(drive.Exists("w.vyk"));
 
   drive.MakeDir("out");

@@ -139,11 +139,11 @@ TEST_F(WriterCreation, DefaultArchiveIsValidAndComplete) {
       EXPECT_EQ(std::string(content.begin(), content.end()), contents[i]);
     }
 
-    EXPECT_EQ(reporter.events,
-              (std::vector<std::string>{"file C:\\Data\\b.txt 0/3", "segment 0/1",
-                                        "end 5004 " + std::to_string(a.files[0].sizeAfter),
-                                        "file C:\\Data\\empty.txt 1/3", "end 0 0", "file C:\\Data\\sub\\a.txt 2/3",
-                                        "segment 0/1", "end 17 " + std::to_string(a.files[2].sizeAfter)}));
+    EXPECT_EQ(reporter.events, (std::vector<std::string>{"file " + drive.host() + "/Data/b.txt 0/3", "segment 0/1",
+                                                         "end 5004 " + std::to_string(a.files[0].sizeAfter),
+                                                         "file " + drive.host() + "/Data/empty.txt 1/3", "end 0 0",
+                                                         "file " + drive.host() + "/Data/sub/a.txt 2/3", "segment 0/1",
+                                                         "end 17 " + std::to_string(a.files[2].sizeAfter)}));
     // The engine's lists stay with the new archive's content.
     EXPECT_EQ(engine::LoadedArchive.files.size(), 3u);
     EXPECT_EQ(engine::LoadedArchive.files[0].SizeOfFileAfterCompression, a.files[0].sizeAfter);
@@ -352,7 +352,7 @@ TEST_F(WriterCreation, AnEarlierArchiveIsKeptUntilReplacedButNeverPackedOrOverru
   o = Options();
   o.destination = "C:\\keep.vyk\\";
   o.overwrite = true;
-  EXPECT_EQ(Create(o).message, "ERROR(5): Unable to create file. (\"C:\\keep.vyk\\\")");
+  EXPECT_EQ(Create(o).message, "ERROR(5): Unable to create file. (\"" + drive.host() + "/keep.vyk/\")");
   EXPECT_EQ(drive.ReadFile("keep.vyk"), "protected");
 
   // Without overwrite, a file that appears at the path while the archive is
@@ -370,7 +370,7 @@ TEST_F(WriterCreation, FailuresAfterTheArchiveIsCreated) {
   AddModule(1, 64);
   Options o;
   o.destination = "C:\\missing\\a.vyk";
-  EXPECT_EQ(Create(o).message, "ERROR(5): Unable to create file. (\"C:\\missing\\a.vyk\")");
+  EXPECT_EQ(Create(o).message, "ERROR(5): Unable to create file. (\"" + drive.host() + "/missing/a.vyk\")");
 
   o = Options();
   o.type = 2;  // only a type-1 module is loaded
@@ -405,12 +405,12 @@ TEST_F(WriterCreation, FailuresAfterTheArchiveIsCreated) {
   o = Options();
   o.overwrite = true;
   reporter.onBeginFile = [&](const std::string& path) {
-    if (path == "C:\\Data\\empty.txt") fs::remove(drive.Host(path));
+    if (path == drive.host() + "/Data/empty.txt") fs::remove(path);
   };
-  EXPECT_EQ(Create(o).message, "ERROR(12): Unable to open file. (\"C:\\Data\\empty.txt\")");
+  EXPECT_EQ(Create(o).message, "ERROR(12): Unable to open file. (\"" + drive.host() + "/Data/empty.txt\")");
 
   // A file that changes its length between enumeration and compression.
-  reporter.onBeginFile = [&](const std::string& path) { std::ofstream(drive.Host(path), std::ios::app) << "more"; };
+  reporter.onBeginFile = [&](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; };
   r = Create(o);
   EXPECT_EQ(r.code, 13);
   EXPECT_EQ(r.message, "ERROR(13): File seems to be in use by other program.");
@@ -430,7 +430,7 @@ TEST_F(WriterCreation, FilesOfTwoGibibytesAreRefused) {
   o.source = "C:\\Huge";
   engine::CreateResult r = Create(o);
   EXPECT_EQ(r.code, 13) << r.message;
-  EXPECT_EQ(reporter.events.back(), "file C:\\Huge\\sub\\big.bin 0/1");
+  EXPECT_EQ(reporter.events.back(), "file " + drive.host() + "/Huge/sub/big.bin 0/1");
 }
 
 TEST_F(WriterCreation, AbortDeletesThePartialArchive) {

@@ -166,8 +166,9 @@ TEST_F(ReaderTest, RoundTripsRestoreTheTreeAndReportEveryFile) {
     ASSERT_EQ(o.code, 0) << o.message;
     EXPECT_EQ(o.message, kExtracted);
     const std::string prefix = c.filePrefix;
-    EXPECT_EQ(reporter.paths, (std::vector<std::string>{prefix + "a.txt", prefix + "b.bin", prefix + "sub\\c.txt",
-                                                        prefix + "sub\\empty.txt"}));
+    const std::string shown = drive.Host(prefix);
+    EXPECT_EQ(reporter.paths, (std::vector<std::string>{shown + "a.txt", shown + "b.bin", shown + "sub/c.txt",
+                                                        shown + "sub/empty.txt"}));
     EXPECT_EQ(reporter.indexes, (std::vector<uint64_t>{0, 1, 2, 3}));
     EXPECT_EQ(reporter.count, 4u);
     EXPECT_EQ(reporter.segments, 3);  // the empty file has none
@@ -214,7 +215,7 @@ TEST_F(ReaderTest, EmptyDestinationRestoresAbsoluteArchivesInPlaceOnly) {
 
   o = Run(engine::erExtract, absolute, "");
   ASSERT_EQ(o.code, 0) << o.message;
-  EXPECT_EQ(reporter.paths.front(), "C:\\src\\a.txt");
+  EXPECT_EQ(reporter.paths.front(), drive.host() + "/src/a.txt");
   EXPECT_EQ(Snapshot(drive.host() + "/src"), Snapshot(drive.host() + "/original"));
 }
 
@@ -236,7 +237,7 @@ TEST_F(ReaderTest, RestoringInPlaceFollowsOnlyTheUsersOwnLinks) {
   ASSERT_EQ(lchown((drive.host() + "/link").c_str(), 65534, 65534), 0);
   o = Run(engine::erExtract, archive, "");
   EXPECT_EQ(o.code, 54);
-  EXPECT_EQ(o.message, "ERROR(54): Unsafe path in archive, refused (\"C:\\link\\data\\\").");
+  EXPECT_EQ(o.message, "ERROR(54): Unsafe path in archive, refused (\"" + drive.host() + "/link/data/\").");
   EXPECT_FALSE(drive.Exists("real/data"));
 }
 
@@ -620,31 +621,28 @@ TEST_F(ReaderTest, PathsLeavingTheDestinationAreRefusedBeforeAnythingIsWritten) 
     const char* name;
     bool absolute;
     std::function<void(ArchiveImage&)> edit;
-    std::string shown;  // the refused destination path; empty: extraction succeeds
-    const char* lands;  // for safe cases, a file that must exist below out/
+    std::string stored;  // the refused path as stored; empty: extraction succeeds
+    const char* lands;   // for safe cases, a file that must exist below out/
   };
   const Case cases[] = {
-      {"parent folder", false, [](ArchiveImage& i) { i.folders[0].path = u"\\..\\evil\\"; }, "C:\\out\\..\\evil\\",
-       nullptr},
+      {"parent folder", false, [](ArchiveImage& i) { i.folders[0].path = u"\\..\\evil\\"; }, "\\..\\evil\\", nullptr},
       {"parent deeper down", false, [](ArchiveImage& i) { i.folders[2].path = u"\\src\\..\\..\\..\\x\\"; },
-       "C:\\out\\src\\..\\..\\..\\x\\", nullptr},
+       "\\src\\..\\..\\..\\x\\", nullptr},
       {"parent behind slashes", false, [](ArchiveImage& i) { i.folders[2].path = u"\\src/../../x\\"; },
-       "C:\\out\\src/../../x\\", nullptr},
+       "\\src/../../x\\", nullptr},
       {"network path", false, [](ArchiveImage& i) { i.folders[0].path = u"\\\\server\\share\\"; },
-       "C:\\out\\server\\share\\", nullptr},
-      {"drive form in a relative archive", false, [](ArchiveImage& i) { i.folders[0].path = u"D:\\x\\"; },
-       "C:\\outD:\\x\\", nullptr},
+       "\\\\server\\share\\", nullptr},
+      {"drive form in a relative archive", false, [](ArchiveImage& i) { i.folders[0].path = u"D:\\x\\"; }, "D:\\x\\",
+       nullptr},
       {"NUL inside a name", false, [](ArchiveImage& i) { i.folders[0].path = std::u16string(u"\\..\0x\\", 6); },
-       "C:\\out\\..\\x00x\\", nullptr},
+       "\\..\\x00x\\", nullptr},
       {"absolute parent", true, [](ArchiveImage& i) { i.folders[1].path = u"C:\\src\\..\\..\\x\\"; },
-       "C:\\outC:\\src\\..\\..\\x\\", nullptr},
-      {"file name ..", false, [](ArchiveImage& i) { i.files[0].name = u".."; }, "C:\\out\\src\\..", nullptr},
-      {"file name with backslash", false, [](ArchiveImage& i) { i.files[1].name = u"..\\x"; }, "C:\\out\\src\\..\\x",
-       nullptr},
-      {"file name with slash", false, [](ArchiveImage& i) { i.files[1].name = u"a/b"; }, "C:\\out\\src\\a/b", nullptr},
-      {"file name with colon", false, [](ArchiveImage& i) { i.files[3].name = u"x:y"; }, "C:\\out\\src\\sub\\x:y",
-       nullptr},
-      {"file name .", false, [](ArchiveImage& i) { i.files[3].name = u"."; }, "C:\\out\\src\\sub\\.", nullptr},
+       "C:\\src\\..\\..\\x\\", nullptr},
+      {"file name ..", false, [](ArchiveImage& i) { i.files[0].name = u".."; }, "\\src\\..", nullptr},
+      {"file name with backslash", false, [](ArchiveImage& i) { i.files[1].name = u"..\\x"; }, "\\src\\..\\x", nullptr},
+      {"file name with slash", false, [](ArchiveImage& i) { i.files[1].name = u"a/b"; }, "\\src\\a/b", nullptr},
+      {"file name with colon", false, [](ArchiveImage& i) { i.files[3].name = u"x:y"; }, "\\src\\sub\\x:y", nullptr},
+      {"file name .", false, [](ArchiveImage& i) { i.files[3].name = u"."; }, "\\src\\sub\\.", nullptr},
       // Harmless forms extract below the destination.
       {"dot element", false, [](ArchiveImage& i) { i.folders[0].path = u"\\.\\src\\"; }, "", "src/a.txt"},
       {"no leading backslash", false, [](ArchiveImage& i) { i.folders[0].path = u"top\\"; }, "", "top/a.txt"},
@@ -658,12 +656,14 @@ TEST_F(ReaderTest, PathsLeavingTheDestinationAreRefusedBeforeAnythingIsWritten) 
     Write("C:\\unsafe.vyk", b);
     EXPECT_EQ(Run(engine::erTestStructures, "C:\\unsafe.vyk").code, 0);
     const Outcome o = Run(engine::erExtract, "C:\\unsafe.vyk");
-    if (c.shown.empty()) {
+    if (c.stored.empty()) {
       EXPECT_EQ(o.code, 0) << o.message;
       EXPECT_TRUE(drive.Exists(std::string("out/") + c.lands));
     } else {
+      // The stored path as stored, the destination as this host names it.
       EXPECT_EQ(o.code, 54);
-      EXPECT_EQ(o.message, "ERROR(54): Unsafe path in archive, refused (\"" + c.shown + "\").");
+      EXPECT_EQ(o.message,
+                "ERROR(54): Unsafe path in archive, refused (\"" + c.stored + "\" into \"" + drive.host() + "/out\").");
       EXPECT_FALSE(drive.Exists("out"));
       EXPECT_FALSE(drive.Exists("evil"));
       EXPECT_FALSE(drive.Exists("x"));
@@ -755,7 +755,7 @@ TEST_F(ReaderTest, EmptyStoredFolderPathMeansTheDestinationItself) {
   const Outcome o = Run(engine::erExtract, "C:\\empty.vyk");
   EXPECT_EQ(o.code, 0) << o.message;
   // Joined with one separator: below the destination, never beside it.
-  EXPECT_EQ(reporter.paths.at(0), "C:\\out\\a.txt");
+  EXPECT_EQ(reporter.paths.at(0), drive.host() + "/out/a.txt");
   EXPECT_EQ(drive.ReadFile("out/a.txt"), drive.ReadFile("src/a.txt"));
   EXPECT_FALSE(drive.Exists("outa.txt"));
   for (const auto& e : fs::directory_iterator(drive.host()))
@@ -772,36 +772,35 @@ TEST_F(ReaderTest, LinksInsideTheDestinationAreNeverFollowed) {
     const char* name;
     std::function<void()> plant;  // makes the link below out/
     bool overwrite;
-    const char* shown;  // the refused path
+    const char* shown;  // the refused place, below the drive's host folder
   };
   const Case cases[] = {
-      {"folder link", [&] { fs::create_directory_symlink(elsewhere, drive.host() + "/out/src"); }, true,
-       "C:\\out\\src\\"},
+      {"folder link", [&] { fs::create_directory_symlink(elsewhere, drive.host() + "/out/src"); }, true, "/out/src/"},
       {"deeper folder link",
        [&] {
          drive.MakeDir("out/src");
          fs::create_directory_symlink(elsewhere, drive.host() + "/out/src/sub");
        },
-       true, "C:\\out\\src\\sub\\"},
+       true, "/out/src/sub/"},
       {"dangling file link without overwrite",
        [&] {
          drive.MakeDir("out/src");
          fs::create_symlink(elsewhere + "/target", drive.host() + "/out/src/a.txt");
        },
-       false, "C:\\out\\src\\a.txt"},
+       false, "/out/src/a.txt"},
       {"dangling file link with overwrite",
        [&] {
          drive.MakeDir("out/src");
          fs::create_symlink(elsewhere + "/target", drive.host() + "/out/src/a.txt");
        },
-       true, "C:\\out\\src\\a.txt"},
+       true, "/out/src/a.txt"},
       {"file link to an existing file",
        [&] {
          drive.MakeDir("out/src/sub");
          drive.WriteFile("elsewhere/target", "keep");
          fs::create_symlink(elsewhere + "/target", drive.host() + "/out/src/sub/c.txt");
        },
-       true, "C:\\out\\src\\sub\\c.txt"},
+       true, "/out/src/sub/c.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -813,7 +812,7 @@ TEST_F(ReaderTest, LinksInsideTheDestinationAreNeverFollowed) {
     const auto before = Snapshot(elsewhere);
     const Outcome o = Run(engine::erExtract, archive, "C:\\out", c.overwrite, true);
     EXPECT_EQ(o.code, 54) << o.message;
-    EXPECT_EQ(o.message, std::string("ERROR(54): Unsafe path in archive, refused (\"") + c.shown + "\").");
+    EXPECT_EQ(o.message, "ERROR(54): Unsafe path in archive, refused (\"" + drive.host() + c.shown + "\").");
     EXPECT_EQ(Snapshot(elsewhere), before);
     EXPECT_FALSE(testsupport::HasTemporaryFile(drive.host()));
   }
@@ -892,14 +891,14 @@ TEST_F(ReaderTest, ControlCharactersInStoredNamesAreRefusedAndShownEscaped) {
   struct Case {
     const char* name;
     std::function<void(ArchiveImage&)> edit;
-    const char* shown;
+    const char* stored;  // the refused path as stored, escaped
   };
   const Case cases[] = {
       {"escape sequence in a file name", [](ArchiveImage& i) { i.files[0].name = u"a\x1B]0;owned\x07.txt"; },
-       "C:\\out\\src\\a\\x1B]0;owned\\x07.txt"},
+       "\\src\\a\\x1B]0;owned\\x07.txt"},
       {"line end in a folder name", [](ArchiveImage& i) { i.folders[0].path = u"\\src\r\nDone.\\"; },
-       "C:\\out\\src\\x0D\\x0ADone.\\"},
-      {"delete character", [](ArchiveImage& i) { i.files[1].name = u"b\x7F.bin"; }, "C:\\out\\src\\b\\x7F.bin"},
+       "\\src\\x0D\\x0ADone.\\"},
+      {"delete character", [](ArchiveImage& i) { i.files[1].name = u"b\x7F.bin"; }, "\\src\\b\\x7F.bin"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -909,7 +908,8 @@ TEST_F(ReaderTest, ControlCharactersInStoredNamesAreRefusedAndShownEscaped) {
     Write("C:\\control.vyk", b);
     const Outcome o = Run(engine::erExtract, "C:\\control.vyk");
     EXPECT_EQ(o.code, 54);
-    EXPECT_EQ(o.message, std::string("ERROR(54): Unsafe path in archive, refused (\"") + c.shown + "\").");
+    EXPECT_EQ(o.message, std::string("ERROR(54): Unsafe path in archive, refused (\"") + c.stored + "\" into \"" +
+                             drive.host() + "/out\").");
     EXPECT_FALSE(drive.Exists("out"));
   }
 }

@@ -195,12 +195,10 @@ TEST_F(UtilitiesFiles, FailuresAndTheirMessages) {
   EXPECT_EQ(1, WriteWholeFile("C:\\locked.bin", Bytes("x"), true));
   MakeSparse("huge.bin", 0x80000000ull);
   EXPECT_EQ(3, ReadWholeFile("C:\\huge.bin", out, true));
-  EXPECT_EQ(
-      "ERROR: File not found C:\\missing.bin.\n"
-      "ERROR: Unable to create file C:\\no folder\\x.bin.\n"
-      "ERROR:Unable to delete file C:\\locked.bin.\n"
-      "ERROR: Unable to obtain file size C:\\huge.bin.\n",
-      testing::internal::GetCapturedStdout());
+  EXPECT_EQ("ERROR: File not found " + drive.host() + "/missing.bin.\n" + "ERROR: Unable to create file " +
+                drive.host() + "/no folder/x.bin.\n" + "ERROR:Unable to delete file " + drive.host() +
+                "/locked.bin.\n" + "ERROR: Unable to obtain file size " + drive.host() + "/huge.bin.\n",
+            testing::internal::GetCapturedStdout());
   EXPECT_EQ("keep", drive.ReadFile("locked.bin"));
 }
 

@@ -88,7 +88,8 @@ class BrowserTest : public QObject {
     Select(main, "..");
     QTest::keyClick(FolderGrid(main), Qt::Key_Return);
     QCOMPARE(main->Listing().CurrentPath, std::string("C:\\"));
-    QCOMPARE(main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->currentText(), QString("C:\\"));
+    QCOMPARE(main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->currentText(),
+             QString::fromStdString(h.drive.host() + "/"));
     QCOMPARE(RowNamed(main, ".."), -1);
     Select(main, "one");
     QTest::keyClick(FolderGrid(main), Qt::Key_Return);
@@ -102,6 +103,36 @@ class BrowserTest : public QObject {
     QCOMPARE(Information(main), QString("Unable to open structure."));
     QCOMPARE(FolderGrid(main)->rowCount(), 3);
     QCOMPARE(main->SelectedPath().substr(0, 7), std::string("C:\\one\\"));
+  }
+
+  // The path box and its drive list speak the host's form, and the browser
+  // starts in the user's home; a drive-form path typed into the box still
+  // opens its folder.
+  void pathBoxShowsHostPaths() {
+    Harness h;
+    h.drive.MakeDir("home/me/docs");
+    h.drive.MakeDir("data/photos");
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(h.drive.host() + "/home/me"));
+    QCOMPARE(h.Start({}), -1);
+    qputenv("HOME", previousHome);
+    TFormMain* main = h.Main();
+    auto* box = main->findChild<QComboBox*>("ComboBoxEx_CurrentPath");
+    const QString host = QString::fromStdString(h.drive.host());
+    QCOMPARE(main->Listing().CurrentPath, std::string("C:\\home\\me\\"));
+    QCOMPARE(box->currentText(), host + "/home/me/");
+    QCOMPARE(box->count(), 1);
+    QCOMPARE(box->itemText(0), host + "/");
+
+    TypePath(main, "C:\\data\\");
+    QCOMPARE(main->Listing().CurrentPath, std::string("C:\\data\\"));
+    Select(main, "photos");
+    QTest::keyClick(FolderGrid(main), Qt::Key_Return);
+    QCOMPARE(main->Listing().CurrentPath, std::string("C:\\data\\photos\\"));
+    QCOMPARE(box->currentText(), host + "/data/photos/");
+    // The drive as the list offers it lists the drive's root.
+    TypePath(main, box->itemText(0));
+    QCOMPARE(main->Listing().CurrentPath, std::string("C:\\"));
   }
 
   void sfxExecutablesAreMarkedAndArchivesOpen() {
@@ -235,7 +266,8 @@ class BrowserTest : public QObject {
     Select(main, "c.txt");
     messagetest::QueueAnswer(umrNo);
     main->DeleteSelection();
-    QCOMPARE(messagetest::Log().back().text, QString("Are you sure want to delete \"C:\\del\\c.txt\" ?"));
+    QCOMPARE(messagetest::Log().back().text,
+             QString::fromStdString("Are you sure want to delete \"" + h.drive.host() + "/del/c.txt\" ?"));
     QCOMPARE(messagetest::Log().back().buttons, int(umbYesNo));
     QVERIFY(h.drive.Exists("del/c.txt"));
 
@@ -261,7 +293,8 @@ class BrowserTest : public QObject {
     messagetest::QueueAnswer(umrYes);
     main->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text,
-             QString("Are you sure want to remove the folder \"C:\\data\\photos\" and all its contents?"));
+             QString::fromStdString("Are you sure want to remove the folder \"" + h.drive.host() +
+                                    "/data/photos\" and all its contents?"));
     QVERIFY(!h.drive.Exists("data/photos"));
     QVERIFY(h.drive.Exists("dataphotos/keep.txt"));
 
@@ -297,7 +330,8 @@ class BrowserTest : public QObject {
     messagetest::QueueAnswer(umrYes);
     messagetest::QueueAnswer(umrClosed);
     main->DeleteSelection();
-    QCOMPARE(messagetest::Log().back().text, QString("Unable to delete \"C:\\b\\locked.txt\"."));
+    QCOMPARE(messagetest::Log().back().text,
+             QString::fromStdString("Unable to delete \"" + h.drive.host() + "/b/locked.txt\"."));
     QCOMPARE(messagetest::Log().back().kind, int(umkError));
     QVERIFY(!h.drive.Exists("b/free.txt"));
     QVERIFY(h.drive.Exists("b/locked.txt"));

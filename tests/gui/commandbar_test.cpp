@@ -104,7 +104,8 @@ class CommandBarTest : public QObject {
       QCOMPARE(main->findChild<QLabel*>("Label_Information")->text(),
                QString("Unable to extract object of selected type."));
     } else if (expect == "delete") {
-      QCOMPARE(LastMessage(), QString("Are you sure want to delete \"C:\\d\\a.txt\" ?"));
+      QCOMPARE(LastMessage(),
+               QString::fromStdString("Are you sure want to delete \"" + h.drive.host() + "/d/a.txt\" ?"));
     } else if (expect == "home page") {
       QCOMPARE(h.desktop.addresses.size(), size_t(1));
     } else if (expect == "wizard") {
@@ -114,7 +115,8 @@ class CommandBarTest : public QObject {
     } else if (expect == "about") {
       QVERIFY(h.App().AboutPage()->isVisible());
     } else if (expect == "help") {
-      QCOMPARE(LastMessage(), QString("Unable to find help file. (C:\\prog\\en-zrbx.chm)"));
+      QCOMPARE(LastMessage(),
+               QString::fromStdString("Unable to find help file. (" + h.drive.host() + "/prog/en-zrbx.chm)"));
     } else if (expect == "test") {
       QCOMPARE(LastMessage(), QString("Please select *.VYK archive file for this operation."));
     } else if (expect == "repair") {
@@ -238,22 +240,22 @@ class CommandBarTest : public QObject {
     const std::string root = h.drive.host();
     struct Case {
       std::vector<std::string> paths;
-      const char* sources;
-      const char* archive;
-    } cases[] = {{{root + "/data/report.txt"}, "C:\\data\\report.txt;", "C:\\data\\report.vyk"},
-                 {{root + "/data/README"}, "C:\\data\\README;", "C:\\data\\README.vyk"},
-                 {{root + "/data"}, "C:\\data;", "C:\\data.vyk"},
-                 {{root + "/e/"}, "E:\\;", "E:\\E_drive.vyk"},
+      std::string sources;
+      std::string archive;
+    } cases[] = {{{root + "/data/report.txt"}, root + "/data/report.txt;", root + "/data/report.vyk"},
+                 {{root + "/data/README"}, root + "/data/README;", root + "/data/README.vyk"},
+                 {{root + "/data"}, root + "/data;", root + "/data.vyk"},
+                 {{root + "/e/"}, root + "/e/;", root + "/e/E_drive.vyk"},
                  {{root + "/data/report.txt", root + "/data/b.txt"},
-                  "C:\\data\\report.txt;C:\\data\\b.txt;",
+                  root + "/data/report.txt;" + root + "/data/b.txt;",
                   "multipleobjects.vyk"}};
     for (const Case& c : cases) {
       QList<QUrl> urls;
       for (const std::string& p : c.paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
       main->DropUrls(urls);
       QVERIFY(create->isVisible());
-      QCOMPARE(create->Sources()->text(), QString(c.sources));
-      QCOMPARE(create->Archive()->text(), QString(c.archive));
+      QCOMPARE(create->Sources()->text(), QString::fromStdString(c.sources));
+      QCOMPARE(create->Archive()->text(), QString::fromStdString(c.archive));
       create->Close();
     }
     QCOMPARE(main->findChild<QListWidget*>("ListBox_DragDropFilesExternal")->count(), 2);
@@ -283,8 +285,8 @@ class CommandBarTest : public QObject {
     h.Main()->DropUrls({QUrl::fromLocalFile(QString::fromStdString(h.drive.host() + "/x/a.vyk"))});
     TFormArchiveExtractPage0* extract = h.App().ExtractPage0();
     QVERIFY(extract->isVisible());
-    QCOMPARE(extract->Archive()->text(), QString("C:\\x\\a.vyk"));
-    QCOMPARE(extract->Destination()->text(), QString("C:\\x\\a"));
+    QCOMPARE(extract->Archive()->text(), QString::fromStdString(h.drive.host() + "/x/a.vyk"));
+    QCOMPARE(extract->Destination()->text(), QString::fromStdString(h.drive.host() + "/x/a"));
   }
 
   void settingsDialog() {

@@ -51,6 +51,15 @@ class FrameTest : public QObject {
     QCOMPARE(MinimizeName(path, metrics, width("...\\beach.jpg")), QString("...\\beach.jpg"));
     QCOMPARE(MinimizeName(path, metrics, width("beach.jpg")), QString("beach.jpg"));
     QVERIFY(width(MinimizeName(path, metrics, width("bea"))) <= width("bea"));
+
+    // A host path gives way the same, with its own separator, behind the
+    // caption's words.
+    const QString host = "Current file: /home/me/photos/2024/summer/beach.jpg";
+    QCOMPARE(MinimizeName(host, metrics, width(host) - 1),
+             QString("Current file: /.../me/photos/2024/summer/beach.jpg"));
+    const QString hostMost = "Current file: /.../summer/beach.jpg";
+    QCOMPARE(MinimizeName(host, metrics, width(hostMost)), hostMost);
+    QCOMPARE(MinimizeName(host, metrics, width(".../beach.jpg")), QString(".../beach.jpg"));
   }
 
   void titleBarMovesAndGripsResize() {

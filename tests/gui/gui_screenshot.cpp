@@ -3,6 +3,7 @@
 //   gui_screenshot OUT.png main FOLDER      the main window on a folder
 //   gui_screenshot OUT.png archive ARCHIVE  the archive view of an archive
 //   gui_screenshot OUT.png error            a long error message
+//   gui_screenshot OUT.png failed FOLDER    the error box of packing FOLDER into a folder that is missing
 //   gui_screenshot OUT.png create FOLDER    the create page filled from FOLDER's first subfolder
 //   gui_screenshot OUT.png progress FOLDER  the create progress page held at file 3 of FOLDER
 //   gui_screenshot OUT.png information      the information dialog of an archive at 75 %
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
   }
   const QString out = argv[1];
   const QString scenario = argv[2];
+  // The folder as a person types it into the path box.
+  const QString typed = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
   std::string target = argc > 3 ? platform::ToDrivePath(argv[3]) : std::string();
   if (scenario == "progress" && !target.empty() && target.back() != '\\') target.push_back('\\');
   char* programArguments[] = {argv[0], const_cast<char*>("/screen-"), nullptr};
@@ -78,7 +81,7 @@ int main(int argc, char** argv) {
   gui::TArchiveOperations* ops = program.Operations();
   std::binary_semaphore release{0};
   if (scenario == "create") {
-    main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(QString::fromStdString(target));
+    main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(typed);
     selectFirstOfKind("D");
     ops->StartCreateArchive(gui::osSelection);
     grabSoon(300);
@@ -109,8 +112,7 @@ int main(int argc, char** argv) {
     grabSoon(300);
   } else if (scenario == "tosfx") {
     const size_t folderEnd = target.rfind('\\');
-    main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")
-        ->setEditText(QString::fromStdString(target.substr(0, folderEnd + 1)));
+    main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(typed.left(typed.lastIndexOf('/') + 1));
     auto* grid = main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
     for (int row = 0; row < grid->rowCount(); ++row)
       if (grid->item(row, 1)->text().toStdString() == target.substr(folderEnd + 1)) grid->selectRow(row);
@@ -141,8 +143,16 @@ int main(int argc, char** argv) {
         QCoreApplication::exit(0);
       });
     });
+  } else if (scenario == "failed") {
+    ops->StartCreateArchive(gui::osArguments, target, target + "\\missing\\data.vyk");
+    program.CreatePage0()->Next()->click();
+    QTimer::singleShot(1000, [&] {
+      Grab(out);
+      gui::UserMessageWindow()->hide();
+      QCoreApplication::exit(0);
+    });
   } else if (scenario == "main") {
-    main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(QString::fromStdString(target));
+    main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(typed);
     auto* grid = main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
     if (grid->rowCount() > 2) {
       grid->selectRow(2);

@@ -79,21 +79,23 @@ class OperationsTest : public QObject {
     TArchiveOperations* ops = h.App().Operations();
     TFormArchiveCreatePage0* page = h.App().CreatePage0();
     TypePath(main, "C:\\data\\");
+    // The proposals are shown as this host names the places.
+    const QString host = QString::fromStdString(h.drive.host());
     struct Case {
       const char* row;
-      const char* sources;
+      const char* sources;  // below the drive's host folder
       const char* archive;
-    } cases[] = {{"photos", "C:\\data\\photos;", "C:\\data\\photos.vyk"},
-                 {"set.old", "C:\\data\\set.old;", "C:\\data\\set.vyk"},
-                 {"a.txt", "C:\\data\\a.txt;", "C:\\data\\a.txt.vyk"},
-                 {"README", "C:\\data\\README;", "C:\\data\\README.vyk"}};
+    } cases[] = {{"photos", "/data/photos;", "/data/photos.vyk"},
+                 {"set.old", "/data/set.old;", "/data/set.vyk"},
+                 {"a.txt", "/data/a.txt;", "/data/a.txt.vyk"},
+                 {"README", "/data/README;", "/data/README.vyk"}};
     for (const Case& c : cases) {
       Select(main, c.row);
       ops->StartCreateArchive(osSelection);
       QVERIFY(page->isVisible());
       QVERIFY(!main->isEnabled());
-      QCOMPARE(page->Sources()->text(), QString(c.sources));
-      QCOMPARE(page->Archive()->text(), QString(c.archive));
+      QCOMPARE(page->Sources()->text(), host + c.sources);
+      QCOMPARE(page->Archive()->text(), host + c.archive);
       QTest::mouseClick(page->findChild<QPushButton*>("Button_CreateArchiveDialog_Cancel"), Qt::LeftButton);
       QVERIFY(!page->isVisible());
       QVERIFY(main->isEnabled());
@@ -101,8 +103,8 @@ class OperationsTest : public QObject {
     // Several rows: every one but "..", and the name for several objects.
     SelectRows(main, RowNamed(main, ".."), RowNamed(main, "set.old"));
     ops->StartCreateArchive(osSelection);
-    QCOMPARE(page->Sources()->text(), QString("C:\\data\\photos;C:\\data\\set.old;"));
-    QCOMPARE(page->Archive()->text(), QString("C:\\data\\multipleobjects.vyk"));
+    QCOMPARE(page->Sources()->text(), host + "/data/photos;" + host + "/data/set.old;");
+    QCOMPARE(page->Archive()->text(), host + "/data/multipleobjects.vyk");
     page->Close();
     // ".." alone opens nothing.
     Select(main, "..");
@@ -233,8 +235,8 @@ class OperationsTest : public QObject {
     Select(main, "rel.vyk");
     ops->StartExtractArchive(osSelection);
     QVERIFY(page->isVisible());
-    QCOMPARE(page->Archive()->text(), QString("C:\\arc\\rel.vyk"));
-    QCOMPARE(page->Destination()->text(), QString("C:\\arc\\"));
+    QCOMPARE(page->Archive()->text(), QString::fromStdString(h.drive.host() + "/arc/rel.vyk"));
+    QCOMPARE(page->Destination()->text(), QString::fromStdString(h.drive.host() + "/arc/"));
     QVERIFY(page->Destination()->isEnabled());
     QVERIFY(!page->AbsolutePathsNote()->isVisible());
     page->Destination()->setText("C:\\out\\");
@@ -304,7 +306,10 @@ class OperationsTest : public QObject {
     // Extraction's overall bar stands at the index + 1.
     QCOMPARE(progress->TotalBar()->maximum(), 9);
     QCOMPARE(progress->TotalBar()->value(), 4);
-    QVERIFY(progress->Caption()->text().startsWith("Extracting file: "));
+    // The caption names the file being written where this host has it.
+    QCOMPARE(progress->Caption()->text(),
+             MinimizeName(QString::fromStdString("Extracting file: " + h.drive.host() + "/out/ten/f3.txt"),
+                          progress->Caption()->fontMetrics(), progress->Caption()->width()));
 
     QTest::mouseClick(progress->findChild<QPushButton*>("Button_ExtractArchiveProgress_Cancel"), Qt::LeftButton);
     QVERIFY(main->isEnabled());
@@ -494,7 +499,7 @@ class OperationsTest : public QObject {
     QCOMPARE(info->Label("Label_PasswordProtectionState")->text(), QString("Password protection: No"));
     QCOMPARE(info->Label("Label_PathsFormat")->text(), QString("Paths format: Relative paths stored"));
     QCOMPARE(info->Label("Label_CompressionMethod")->text(), QString("Compression method: LZ77"));
-    QCOMPARE(info->Label("Label_FilePath")->text(), QString("Path: C:\\t\\good.vyk"));
+    QCOMPARE(info->Label("Label_FilePath")->text(), QString::fromStdString("Path: " + h.drive.host() + "/t/good.vyk"));
     info->findChild<QPushButton*>("Button_ArchiveInformationDialog_Close")->click();
     QVERIFY(main->isEnabled());
   }
@@ -554,8 +559,8 @@ class OperationsTest : public QObject {
     Select(main, "a.vyk");
     ops->StartConvertToSFX(osSelection);
     QVERIFY(toSFX->isVisible());
-    QCOMPARE(toSFX->Source()->text(), QString("C:\\c\\a.vyk"));
-    QCOMPARE(toSFX->Destination()->text(), QString("C:\\c\\a.vyk.exe"));
+    QCOMPARE(toSFX->Source()->text(), QString::fromStdString(h.drive.host() + "/c/a.vyk"));
+    QCOMPARE(toSFX->Destination()->text(), QString::fromStdString(h.drive.host() + "/c/a.vyk.exe"));
     QTableWidget* modules = toSFX->Modules();
     QCOMPARE(modules->rowCount(), 4);
     QCOMPARE(modules->item(0, 0)->text(), QString("1."));
@@ -589,7 +594,7 @@ class OperationsTest : public QObject {
     QCOMPARE(FolderGrid(main)->item(RowNamed(main, "a.vyk.exe"), 0)->text(), QString("X"));
     ops->StartConvertToDefault(osSelection);
     QVERIFY(toDefault->isVisible());
-    QCOMPARE(toDefault->Destination()->text(), QString("C:\\c\\a.vyk.exe.vyk"));
+    QCOMPARE(toDefault->Destination()->text(), QString::fromStdString(h.drive.host() + "/c/a.vyk.exe.vyk"));
     messagetest::QueueAnswer(umrClosed);
     toDefault->Next()->click();
     QVERIFY(WaitForOperation());
@@ -614,6 +619,33 @@ class OperationsTest : public QObject {
     QVERIFY(!toSFX->isVisible());
   }
 
+  // Paths typed in the host's form are taken, and a failure names the place
+  // as this host does.
+  void hostPathsTypedAndNamedInMessages() {
+    Harness h;
+    h.drive.WriteFile("src/a.txt", "alpha");
+    QCOMPARE(h.Start({}), -1);
+    TArchiveOperations* ops = h.App().Operations();
+    TFormArchiveCreatePage0* page = h.App().CreatePage0();
+    const std::string host = h.drive.host();
+    ops->StartCreateArchive(osArguments, "C:\\src\\", "C:\\x.vyk");
+    page->Archive()->setText(QString::fromStdString(host + "/nodir/x.vyk"));
+    messagetest::QueueAnswer(umrClosed);
+    page->Next()->click();
+    QVERIFY(WaitForOperation());
+    QCOMPARE(messagetest::Log().back().kind, int(umkError));
+    QCOMPARE(LastMessage(), QString::fromStdString("ERROR(5): Unable to create file. (\"" + host + "/nodir/x.vyk\")"));
+
+    ops->StartCreateArchive(osArguments, "C:\\src\\", "C:\\x.vyk");
+    page->Sources()->setText(QString::fromStdString(host + "/src/"));
+    page->Archive()->setText(QString::fromStdString(host + "/y.vyk"));
+    messagetest::QueueAnswer(umrClosed);
+    page->Next()->click();
+    QVERIFY(WaitForOperation());
+    QCOMPARE(LastMessage(), QString("INFORMATION: Archive file created."));
+    QVERIFY(testsupport::ParseArchiveFile(host + "/y.vyk").ok());
+  }
+
   void commandLineRowsRunTheirOperations() {
     Harness h;
     h.drive.WriteFile("src/a.txt", "a");
@@ -625,8 +657,8 @@ class OperationsTest : public QObject {
     again.drive.WriteFile("src/a.txt", "a");
     QCOMPARE(again.Start({"C:\\src", "C:\\b.vyk", "/a"}), -1);
     QVERIFY(again.App().CreatePage0()->isVisible());
-    QCOMPARE(again.App().CreatePage0()->Sources()->text(), QString("C:\\src"));
-    QCOMPARE(again.App().CreatePage0()->Archive()->text(), QString("C:\\b.vyk"));
+    QCOMPARE(again.App().CreatePage0()->Sources()->text(), QString::fromStdString(again.drive.host() + "/src"));
+    QCOMPARE(again.App().CreatePage0()->Archive()->text(), QString::fromStdString(again.drive.host() + "/b.vyk"));
   }
 
   // What creation had to leave out comes in one warning box after its

@@ -217,7 +217,7 @@ class StartUpTest : public QObject {
     QCOMPARE(h.Start({}), -1);
     messagetest::QueueAnswer(umrClosed);
     h.Main()->OpenHelpFile();
-    QCOMPARE(Texts(), std::vector<std::string>{"Unable to find help file. (C:\\prog\\en-zrbx.chm)"});
+    QCOMPARE(Texts(), std::vector<std::string>{"Unable to find help file. (" + h.drive.host() + "/prog/en-zrbx.chm)"});
     QVERIFY(h.desktop.documents.empty());
     h.drive.WriteFile("prog/en-zrbx.chm", "help");
     h.Main()->OpenHelpFile();

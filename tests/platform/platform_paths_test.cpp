@@ -113,6 +113,30 @@ TEST(PlatformDrives, DisplayPathTable) {
   for (const auto& [drive, shown] : cases) EXPECT_EQ(platform::DisplayPath(drive), shown) << drive;
 }
 
+// The browser's first folder: the user's home where a drive maps it.
+TEST(PlatformDrives, HomeFolderIsTheMappedHomeOrNothing) {
+  testsupport::TempDrive drive;
+  drive.MakeDir("home/me");
+  std::string previous;
+  const bool hadHome = std::getenv("HOME") != nullptr;
+  if (hadHome) previous = std::getenv("HOME");
+  const std::pair<std::string, std::string> cases[] = {
+      {drive.host() + "/home/me", "C:\\home\\me\\"},
+      {drive.host() + "/home/me/", "C:\\home\\me\\"},
+      {drive.host(), "C:\\"},
+      {drive.host() + "/home/missing", ""},  // no such folder
+      {"/", ""},                             // no drive maps it
+      {"home/me", ""},                       // not an absolute path
+  };
+  for (const auto& [home, folder] : cases) {
+    setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(platform::HomeFolder(), folder) << home;
+  }
+  unsetenv("HOME");
+  EXPECT_EQ(platform::HomeFolder(), "");
+  if (hadHome) setenv("HOME", previous.c_str(), 1);
+}
+
 TEST(PlatformDrives, DefaultMapIsRootAsC) {
   DriveMapScope scope(nullptr);
   EXPECT_EQ(platform::MappedDrives(), std::vector<char>{'C'});
