@@ -150,8 +150,8 @@ void GuiApplication::RunCommand(Command command) {
     case Command::Extract: ops.StartExtractArchive(osSelection); break;
     case Command::Information: ops.ShowArchiveInformation(); break;
     case Command::Test: ops.TestArchive(osSelection); break;
-    case Command::View: main_->ViewSelection(); break;
-    case Command::Delete: main_->DeleteSelection(); break;
+    case Command::View: main_->Browser()->ViewSelection(); break;
+    case Command::Delete: main_->Browser()->DeleteSelection(); break;
     case Command::Wizard: wizard_->Open(); break;
     case Command::Repair: ops.RepairArchive(osSelection); break;
     case Command::ConvertToSFX: ops.StartConvertToSFX(osSelection); break;
@@ -319,7 +319,7 @@ void GuiApplication::RunCommandLineCommands() {
     if (o.SourcePath.empty())
       ShowError("ERROR: Unable to view content of archive file. Source path parameter is empty string.");
     else if (SourceArchiveUsable(o.SourcePath))
-      main_->ShowArchiveContent(osArguments, platform::ToDrivePath(o.SourcePath));
+      main_->Browser()->ShowArchiveContent(osArguments, platform::ToDrivePath(o.SourcePath));
   }
   if (o.CommandDisplayHelp) main_->OpenHelpFile();
 }
@@ -338,7 +338,7 @@ int GuiApplication::StartUp() {
   ApplyApplicationStyle();
   CreateWindows();
   main_->SetPredictionPanelEnabled(settings::Options.EnableCompressionPredictionPanel);
-  if (!main_->ChooseFirstDrive()) {
+  if (!main_->Browser()->ChooseFirstDrive()) {
     startUpScreen_->hide();
     return 1;
   }

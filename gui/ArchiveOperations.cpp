@@ -147,23 +147,24 @@ void TArchiveOperations::StartCreateArchive(TOperationSource source, const std::
     page->Sources()->setText(ShownPathList(sources));
     page->Archive()->setText(ShownPath(destination));
   } else {
-    const int first = main->FirstSelectedRow(), last = main->LastSelectedRow();
-    if (first < 0) return;
-    if (first == last) {
+    const std::vector<TBrowserEntry> selection = Browser().Selection();
+    if (selection.empty()) return;
+    if (selection.size() == 1) {
       page->Sources()->clear();
-      if (main->RowName(first) == "..") {
+      const TBrowserEntry& entry = selection.front();
+      if (entry.Record.FSType == fsEntryToUpperFolder) {
         main->ShowInformation("Unable to compress entry to upper folder!");
         return;
       }
-      const std::string path = SelectedPath();
-      page->Sources()->setText(ShownPath(path) + ";");
-      page->Archive()->setText(ShownPath(main->RowCode(first) == "D" ? FolderArchiveName(path) : path + ".vyk"));
+      page->Sources()->setText(ShownPath(entry.Path) + ";");
+      page->Archive()->setText(
+          ShownPath(IsFolderKind(entry.Record.FSType) ? FolderArchiveName(entry.Path) : entry.Path + ".vyk"));
     } else {
       std::string list;
-      for (int row = first; row <= last; ++row)
-        if (main->RowName(row) != "..") list += main->Listing().CurrentPath + main->RowName(row) + ";";
+      for (const TBrowserEntry& entry : selection)
+        if (entry.Record.FSType != fsEntryToUpperFolder) list += entry.Path + ";";
       page->Sources()->setText(ShownPathList(list));
-      page->Archive()->setText(ShownPath(main->Listing().CurrentPath + "multipleobjects.vyk"));
+      page->Archive()->setText(ShownPath(Browser().Listing().CurrentPath + "multipleobjects.vyk"));
     }
   }
   page->Open();
@@ -226,10 +227,11 @@ void TArchiveOperations::StartExtractArchive(TOperationSource source, const std:
   TFormMain* main = windows_.main;
   std::string archive = archiveIn, destination = destinationIn;
   if (source == osSelection) {
-    const int first = main->FirstSelectedRow();
-    archive = first < 0 ? std::string() : SelectedPath();
-    destination = main->Listing().CurrentPath;
-    if (first < 0 || engine::LowerExtension(archive) != ".vyk" || main->RowCode(first) == "D") {
+    const std::vector<TBrowserEntry> selection = Browser().Selection();
+    archive = selection.empty() ? std::string() : selection.front().Path;
+    destination = Browser().Listing().CurrentPath;
+    if (selection.empty() || engine::LowerExtension(archive) != ".vyk" ||
+        IsFolderKind(selection.front().Record.FSType)) {
       main->ShowInformation("Unable to extract object of selected type.");
       return;
     }
@@ -238,13 +240,12 @@ void TArchiveOperations::StartExtractArchive(TOperationSource source, const std:
   TFormArchiveExtractPage0* page = windows_.extractOptions;
   page->Archive()->setText(ShownPath(archive));
   page->Destination()->setText(ShownPath(destination));
-  engine::ArchiveLocation location;
-  std::string message;
-  if (LoadArchiveStructures(engine::erLoadStructures, Drive(Q(archive)), location, message) != 0) {
+  const ArchiveStructures structures = LoadArchiveStructures(engine::erLoadStructures, Drive(Q(archive)));
+  if (structures.code != 0) {
     Error("Archive contains error(s) and can't be extracted using this mode.");
     return;
   }
-  page->SetAbsolutePaths(engine::DecodeHeader(engine::LoadedArchive.header).PathsFormat == 1);
+  page->SetAbsolutePaths(structures.header.PathsFormat == 1);
   page->Open();
 }
 
@@ -283,23 +284,21 @@ void TArchiveOperations::ExtractNext() {
 // ---------------------------------------------------------------- test, information, repair
 
 void TArchiveOperations::TestArchive(TOperationSource source, const std::string& pathIn) {
-  TFormMain* main = windows_.main;
   std::string path = pathIn;
   if (source == osSelection) {
-    if (!main->IsSingleSelection()) {
+    const std::optional<TBrowserEntry> entry = Browser().SingleSelection();
+    if (!entry) {
       Warning("Please select just one file for this operation.");
       return;
     }
-    path = SelectedPath();
+    path = entry->Path;
   }
   if (engine::LowerExtension(path) != ".vyk") {
     Warning("Please select *.VYK archive file for this operation.");
     return;
   }
   if (RefusedWhileBusy()) return;
-  engine::ArchiveLocation location;
-  std::string message;
-  const uint8_t result = LoadArchiveStructures(engine::erTestStructures, path, location, message);
+  const uint8_t result = LoadArchiveStructures(engine::erTestStructures, path).code;
   if (result != 0)
     Warning(QString("Error(s) found in archive file. (%1)").arg(result));
   else
@@ -308,31 +307,29 @@ void TArchiveOperations::TestArchive(TOperationSource source, const std::string&
 
 void TArchiveOperations::ShowArchiveInformation() {
   TFormMain* main = windows_.main;
-  const int first = main->FirstSelectedRow();
-  if (first < 0) return;
-  const std::string path = SelectedPath();
-  if (engine::LowerExtension(path) != ".vyk" || main->RowCode(first) == "D") return;
-  if (!main->IsSingleSelection()) {
+  const std::vector<TBrowserEntry> selection = Browser().Selection();
+  if (selection.empty()) return;
+  const std::string path = selection.front().Path;
+  if (engine::LowerExtension(path) != ".vyk" || IsFolderKind(selection.front().Record.FSType)) return;
+  if (selection.size() != 1) {
     main->ShowInformation("Select only one file of *.vyk type to view detailed information.");
     return;
   }
   if (RefusedWhileBusy()) return;
-  engine::ArchiveLocation location;
-  std::string message;
-  if (LoadArchiveStructures(engine::erLoadStructures, path, location, message) != 0) {
+  const ArchiveStructures structures = LoadArchiveStructures(engine::erLoadStructures, path);
+  if (structures.code != 0) {
     Error("Archive contains error(s) and can't be extracted using this mode.");
     return;
   }
-  if (engine::LoadedArchive.files.empty()) {
+  if (structures.files.empty()) {
     Information("Archive file contains 0 file records, no data to display.");
     return;
   }
-  windows_.information->Fill(path);
+  windows_.information->Fill(path, structures);
   windows_.information->Open();
 }
 
 void TArchiveOperations::RepairArchive(TOperationSource source, const std::string& pathIn) {
-  TFormMain* main = windows_.main;
   std::string path = pathIn;
   if (source == osArguments) {
     if (engine::LowerExtension(path) != ".vyk") {
@@ -340,21 +337,21 @@ void TArchiveOperations::RepairArchive(TOperationSource source, const std::strin
       return;
     }
   } else {
-    const int first = main->FirstSelectedRow();
-    if (first < 0) return;
-    if (main->RowCode(first) == "D") {
+    const std::vector<TBrowserEntry> selection = Browser().Selection();
+    if (selection.empty()) return;
+    if (IsFolderKind(selection.front().Record.FSType)) {
       Warning("No file selected. You need to select file for this operation.");
       return;
     }
-    if (engine::LowerExtension(SelectedPath()) != ".vyk") {
+    if (engine::LowerExtension(selection.front().Path) != ".vyk") {
       Warning("File format not supported.");
       return;
     }
-    if (!main->IsSingleSelection()) {
+    if (selection.size() != 1) {
       Error("You need to select just one file for this operation.");
       return;
     }
-    path = SelectedPath();
+    path = selection.front().Path;
   }
   // A missing utility starts nothing and shows nothing.
   Desktop().LaunchReconstructionUtility(path);
@@ -362,35 +359,33 @@ void TArchiveOperations::RepairArchive(TOperationSource source, const std::strin
 
 // ---------------------------------------------------------------- conversions
 
-std::optional<std::string> TArchiveOperations::SingleSelectedFile(const char* extension, const char* otherExtension) {
-  if (!windows_.main->IsSingleSelection()) {
+std::optional<TBrowserEntry> TArchiveOperations::SingleSelectedFile(const char* extension, const char* otherExtension) {
+  std::optional<TBrowserEntry> entry = Browser().SingleSelection();
+  if (!entry) {
     Warning("Please select just one file for this operation.");
     return std::nullopt;
   }
-  std::string path = SelectedPath();
-  if (engine::LowerExtension(path) != extension) {
+  if (engine::LowerExtension(entry->Path) != extension) {
     Warning(otherExtension);
     return std::nullopt;
   }
-  return path;
+  return entry;
 }
 
 void TArchiveOperations::StartConvertToSFX(TOperationSource, const std::string&) {
-  const std::optional<std::string> selected =
+  const std::optional<TBrowserEntry> selected =
       SingleSelectedFile(".vyk", "Please select *.VYK archive file for this operation.");
   if (!selected) return;
-  const std::string& path = *selected;
+  const std::string& path = selected->Path;
   if (RefusedWhileBusy()) return;
-  engine::ArchiveLocation location;
-  std::string message;
-  const uint8_t result = LoadArchiveStructures(engine::erTestStructures, path, location, message);
+  const uint8_t result = LoadArchiveStructures(engine::erTestStructures, path).code;
   if (result != 0) {
     Warning(QString("Error(s) found in archive file. (%1)").arg(result));
     return;
   }
   windows_.toSFX->Source()->setText(ShownPath(path));
   windows_.toSFX->Destination()->setText(ShownPath(path + ".exe"));
-  if (!engine::SFXModulesLoaded(engine::SFXModuleCollection)) {
+  if (!SFXModulesReady()) {
     Warning(
         "WARNING: SFX modules are not loaded.\r\n(Note): Operations such as converting *.VYK file to *.VYK SFX "
         "will fail.");
@@ -416,24 +411,21 @@ void TArchiveOperations::ConvertToSFXNext() {
 }
 
 void TArchiveOperations::StartConvertToDefault(TOperationSource, const std::string&) {
-  TFormMain* main = windows_.main;
-  const std::optional<std::string> selected =
+  const std::optional<TBrowserEntry> selected =
       SingleSelectedFile(".exe", "Please select *.EXE SFX archive file for this operation.");
   if (!selected) return;
-  const std::string& path = *selected;
-  if (main->RowCode(main->FirstSelectedRow()) != "X") {
+  const std::string& path = selected->Path;
+  if (selected->Record.FSType != fsSFXArchive) {
     Warning("Selected file was not recognized as valid *.EXE SFX archive.");
     return;
   }
   if (RefusedWhileBusy()) return;
-  engine::ArchiveLocation location;
-  std::string message;
-  const uint8_t result = LoadArchiveStructures(engine::erTestStructures, path, location, message);
-  if (result != 0) {
-    Error(QString("Error(s) found in archive file. (%1)").arg(result));
+  const ArchiveStructures structures = LoadArchiveStructures(engine::erTestStructures, path);
+  if (structures.code != 0) {
+    Error(QString("Error(s) found in archive file. (%1)").arg(structures.code));
     return;
   }
-  if (location.archiveKind != engine::akSFX) {
+  if (structures.location.archiveKind != engine::akSFX) {
     Error("Selected file was not recognized as valid *.EXE SFX archive.");
     return;
   }

@@ -74,10 +74,10 @@ class TArchiveOperations : public QObject {
                      const QString& success);
   // The one selected row's path when its extension is the one given; else
   // the single-file warning or the given one, and nothing.
-  std::optional<std::string> SingleSelectedFile(const char* extension, const char* otherExtension);
+  std::optional<TBrowserEntry> SingleSelectedFile(const char* extension, const char* otherExtension);
   void OverwriteClicked(bool checked);
   void PasswordChanged();
-  std::string SelectedPath() const { return windows_.main->SelectedPath(); }
+  TFolderBrowser& Browser() const { return *windows_.main->Browser(); }
 
   OperationWindows windows_;
 };

@@ -4,6 +4,8 @@
 #include <QMetaObject>
 
 #include "engine/format.h"
+#include "engine/sfx_modules.h"
+#include "engine/state.h"
 #include "platform/exception.h"
 #include "platform/platform.h"
 #include "settings/options.h"
@@ -16,13 +18,12 @@ namespace {
 std::function<void(uint64_t)> fileGate;
 }
 
-uint8_t LoadArchiveStructures(engine::TExtractRequest request, const std::string& path,
-                              engine::ArchiveLocation& location, std::string& message) {
-  EngineUse use;
-  if (!use.Acquired()) {
-    message = kOperationRunningMessage;
-    return 255;
-  }
+namespace {
+
+// A structures-only load into the engine's state, under the guard the caller
+// holds.
+uint8_t LoadIntoEngine(engine::TExtractRequest request, const std::string& path, engine::ArchiveLocation& location,
+                       std::string& message) {
   // Structure loads never look at the destination, the flags or the
   // password; the placeholder and both flags on are what they pass.
   engine::EngineReporter quiet;
@@ -34,6 +35,47 @@ uint8_t LoadArchiveStructures(engine::TExtractRequest request, const std::string
     return 255;
   }
 }
+
+}  // namespace
+
+ArchiveStructures LoadArchiveStructures(engine::TExtractRequest request, const std::string& path) {
+  ArchiveStructures loaded;
+  EngineUse use;
+  if (!use.Acquired()) {
+    loaded.message = kOperationRunningMessage;
+    return loaded;
+  }
+  loaded.code = LoadIntoEngine(request, path, loaded.location, loaded.message);
+  if (loaded.code != 0) return loaded;
+  loaded.header = engine::DecodeHeader(engine::LoadedArchive.header);
+  loaded.files = engine::LoadedArchive.files;
+  loaded.folderPaths.reserve(loaded.files.size());
+  for (const engine::TZorbexFileRecord& file : loaded.files)
+    loaded.folderPaths.push_back(platform::Utf16ToUtf8(engine::LoadedFolderPathOf(file)));
+  return loaded;
+}
+
+bool LoadsAsSFXArchive(const std::string& path) {
+  EngineUse use;
+  if (!use.Acquired()) return false;
+  // The probe loads into the engine's state: what it held is put back.
+  engine::TLoadedArchive held = std::move(engine::LoadedArchive);
+  engine::LoadedArchive = engine::TLoadedArchive();
+  engine::ArchiveLocation location;
+  std::string message;
+  const uint8_t result = LoadIntoEngine(engine::erLoadStructures, path, location, message);
+  engine::LoadedArchive = std::move(held);
+  return result == 0 && location.archiveKind == engine::akSFX;
+}
+
+std::vector<SFXModuleSummary> LoadedSFXModules() {
+  std::vector<SFXModuleSummary> modules;
+  for (const auto& module : engine::SFXModuleCollection)
+    modules.push_back({module.ZorbexSFXModuleType, uint64_t(module.ZorbexSFXModuleNormalDataSize)});
+  return modules;
+}
+
+bool SFXModulesReady() { return engine::SFXModulesLoaded(engine::SFXModuleCollection); }
 
 std::string DescribeException(const std::exception& error) {
   if (const auto* own = dynamic_cast<const zorbex::Exception*>(&error))

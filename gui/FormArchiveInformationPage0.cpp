@@ -1,7 +1,6 @@
 #include "gui/FormArchiveInformationPage0.h"
 
 #include "engine/format.h"
-#include "engine/state.h"
 #include "engine/utilities.h"
 #include "gui/ShownPaths.h"
 
@@ -60,8 +59,8 @@ TFormArchiveInformationPage0::TFormArchiveInformationPage0()
 
 QLabel* TFormArchiveInformationPage0::Label(const char* name) const { return findChild<QLabel*>(name); }
 
-void TFormArchiveInformationPage0::Fill(const std::string& path) {
-  const auto& files = engine::LoadedArchive.files;
+void TFormArchiveInformationPage0::Fill(const std::string& path, const ArchiveStructures& structures) {
+  const auto& files = structures.files;
   uint64_t normal = 0, compressed = 0;
   for (const auto& file : files) {
     normal += file.SizeOfFileBeforeCompression;
@@ -69,7 +68,7 @@ void TFormArchiveInformationPage0::Fill(const std::string& path) {
   }
   // Only empty files: nothing was packed, shown as 100 %.
   const int64_t ratio = normal == 0 ? 100 : int64_t(compressed * 100 / normal);
-  const engine::TArchiveHeader header = engine::DecodeHeader(engine::LoadedArchive.header);
+  const engine::TArchiveHeader& header = structures.header;
   Label("Label_VersionToExtract")
       ->setText(QString("Archive version: %1.%2.%3")
                     .arg(header.VersionMajor)

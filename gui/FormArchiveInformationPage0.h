@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gui/DialogPage.h"
+#include "gui/EngineRunner.h"
 
 namespace gui {
 
@@ -11,8 +12,8 @@ class TFormArchiveInformationPage0 : public TDialogPage {
   Q_OBJECT
  public:
   TFormArchiveInformationPage0();
-  // Fills the labels from the loaded archive; path as shown.
-  void Fill(const std::string& path);
+  // Fills the labels from the archive's structures; path as shown.
+  void Fill(const std::string& path, const ArchiveStructures& structures);
   // Bar heights for a ratio (percent of the compressed size to the normal
   // size): below 100 the after bar is 3 x ratio high, from 100 the before
   // bar is 300 / (ratio / 100) high; heights stay within 0 to 300.

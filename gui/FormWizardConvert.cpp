@@ -6,7 +6,7 @@
 #include <QStyledItemDelegate>
 
 #include "engine/sfx_modules.h"
-#include "engine/state.h"
+#include "gui/EngineRunner.h"
 
 namespace gui {
 
@@ -123,7 +123,7 @@ void TFormWizardConvertDefaultArchiveToSFXArchivePage0::showEvent(QShowEvent* ev
 }
 
 void TFormWizardConvertDefaultArchiveToSFXArchivePage0::FillModules() {
-  const auto& collection = engine::SFXModuleCollection;
+  const std::vector<SFXModuleSummary> collection = LoadedSFXModules();
   modules_->setRowCount(int(collection.size()));
   for (size_t i = 0; i < collection.size(); ++i) {
     const int row = int(i);
@@ -133,8 +133,8 @@ void TFormWizardConvertDefaultArchiveToSFXArchivePage0::FillModules() {
       modules_->setItem(row, column, item);
     };
     cell(0, QString("%1.").arg(i + 1));
-    cell(1, ModuleName(collection[i].ZorbexSFXModuleType));
-    cell(2, QString("%1 B").arg(collection[i].ZorbexSFXModuleNormalDataSize));
+    cell(1, ModuleName(collection[i].type));
+    cell(2, QString("%1 B").arg(collection[i].size));
     modules_->setRowHeight(row, 17);
   }
   // The module names are wider than the designed column.

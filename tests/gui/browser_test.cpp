@@ -11,6 +11,7 @@
 #include "engine/state.h"
 #include "gui/FormMain.h"
 #include "gui/GUIFolderTreeFramework.h"
+#include "gui/PredictionPanel.h"
 #include "gui/Widgets.h"
 #include "platform/platform.h"
 #include "tests/gui/gui_test_support.h"
@@ -84,16 +85,16 @@ class BrowserTest : public QObject {
     // A typed file path leaves the listing; ".." and Enter list the parent,
     // and the path box then shows the listed folder.
     TypePath(main, "C:\\one\\ten.bin");
-    QCOMPARE(main->Listing().CurrentPath, std::string("C:\\empty\\"));
+    QCOMPARE(main->Browser()->Listing().CurrentPath, std::string("C:\\empty\\"));
     Select(main, "..");
     QTest::keyClick(FolderGrid(main), Qt::Key_Return);
-    QCOMPARE(main->Listing().CurrentPath, std::string("C:\\"));
+    QCOMPARE(main->Browser()->Listing().CurrentPath, std::string("C:\\"));
     QCOMPARE(main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->currentText(),
              QString::fromStdString(h.drive.host() + "/"));
     QCOMPARE(RowNamed(main, ".."), -1);
     Select(main, "one");
     QTest::keyClick(FolderGrid(main), Qt::Key_Return);
-    QCOMPARE(main->Listing().CurrentPath, std::string("C:\\one\\"));
+    QCOMPARE(main->Browser()->Listing().CurrentPath, std::string("C:\\one\\"));
     QCOMPARE(FolderGrid(main)->item(0, 1)->text(), QString(".."));
     QCOMPARE(FolderGrid(main)->item(1, 0)->text(), QString("D"));
     QCOMPARE(FolderGrid(main)->item(2, 2)->text(), QString("10"));
@@ -102,7 +103,7 @@ class BrowserTest : public QObject {
     TypePath(main, "C:\\nothere\\");
     QCOMPARE(Information(main), QString("Unable to open structure."));
     QCOMPARE(FolderGrid(main)->rowCount(), 3);
-    QCOMPARE(main->SelectedPath().substr(0, 7), std::string("C:\\one\\"));
+    QCOMPARE(main->Browser()->SelectedPath().substr(0, 7), std::string("C:\\one\\"));
   }
 
   // The path box and its drive list speak the host's form, and the browser
@@ -119,20 +120,20 @@ class BrowserTest : public QObject {
     TFormMain* main = h.Main();
     auto* box = main->findChild<QComboBox*>("ComboBoxEx_CurrentPath");
     const QString host = QString::fromStdString(h.drive.host());
-    QCOMPARE(main->Listing().CurrentPath, std::string("C:\\home\\me\\"));
+    QCOMPARE(main->Browser()->Listing().CurrentPath, std::string("C:\\home\\me\\"));
     QCOMPARE(box->currentText(), host + "/home/me/");
     QCOMPARE(box->count(), 1);
     QCOMPARE(box->itemText(0), host + "/");
 
     TypePath(main, "C:\\data\\");
-    QCOMPARE(main->Listing().CurrentPath, std::string("C:\\data\\"));
+    QCOMPARE(main->Browser()->Listing().CurrentPath, std::string("C:\\data\\"));
     Select(main, "photos");
     QTest::keyClick(FolderGrid(main), Qt::Key_Return);
-    QCOMPARE(main->Listing().CurrentPath, std::string("C:\\data\\photos\\"));
+    QCOMPARE(main->Browser()->Listing().CurrentPath, std::string("C:\\data\\photos\\"));
     QCOMPARE(box->currentText(), host + "/data/photos/");
     // The drive as the list offers it lists the drive's root.
     TypePath(main, box->itemText(0));
-    QCOMPARE(main->Listing().CurrentPath, std::string("C:\\"));
+    QCOMPARE(main->Browser()->Listing().CurrentPath, std::string("C:\\"));
   }
 
   void sfxExecutablesAreMarkedAndArchivesOpen() {
@@ -156,14 +157,14 @@ class BrowserTest : public QObject {
     // Opening an SFX executable does nothing; View sends any non-archive to
     // the text editor, never to an opener that would run it.
     Select(main, "two.exe");
-    main->BrowseFolder(BrowseRequest::Open);
-    QVERIFY(!main->ArchiveViewShown());
-    main->ViewSelection();
+    main->Browser()->BrowseFolder(BrowseRequest::Open);
+    QVERIFY(!main->Browser()->ArchiveViewShown());
+    main->Browser()->ViewSelection();
     QCOMPARE(h.desktop.editorFiles, std::vector<std::string>{"C:\\box\\two.exe"});
 
     Select(main, "two.vyk");
     QTest::keyClick(grid, Qt::Key_Return);
-    QVERIFY(main->ArchiveViewShown());
+    QVERIFY(main->Browser()->ArchiveViewShown());
     QTableWidget* archive = ArchiveGrid(main);
     QCOMPARE(archive->rowCount(), 3);
     QCOMPARE(archive->item(0, 1)->text(), QString(".."));
@@ -175,19 +176,19 @@ class BrowserTest : public QObject {
     // Enter on a file row stays; on ".." goes back without listing again.
     archive->selectRow(1);
     QTest::keyClick(archive, Qt::Key_Return);
-    QVERIFY(main->ArchiveViewShown());
+    QVERIFY(main->Browser()->ArchiveViewShown());
     archive->selectRow(0);
     QTest::keyClick(archive, Qt::Key_Return);
-    QVERIFY(!main->ArchiveViewShown());
+    QVERIFY(!main->Browser()->ArchiveViewShown());
     QVERIFY(FolderGrid(main)->isVisible());
 
     // A damaged archive: the engine's message in an error box, the folders stay.
     h.drive.WriteFile("box/bad.vyk", "VYK!garbage");
-    main->BrowseFolder(BrowseRequest::Refresh);
+    main->Browser()->BrowseFolder(BrowseRequest::Refresh);
     Select(main, "bad.vyk");
     messagetest::QueueAnswer(umrClosed);
-    main->ViewSelection();
-    QVERIFY(!main->ArchiveViewShown());
+    main->Browser()->ViewSelection();
+    QVERIFY(!main->Browser()->ArchiveViewShown());
     QCOMPARE(messagetest::Log().back().kind, int(umkError));
     QVERIFY(messagetest::Log().back().text.startsWith("ERROR("));
   }
@@ -204,7 +205,7 @@ class BrowserTest : public QObject {
     TypePath(main, "C:\\p\\");
 
     Select(main, "texts");
-    main->PredictSelectedPath();
+    main->Browser()->PredictSelectedPath();
     QCOMPARE(label("Label_SubfolderDataSizeBeforeCompression")->Text(), QString("1000 (B)"));
     QCOMPARE(label("Label_SubfolderDataSizeAfterCompression")->Text(), QString("550 (B)"));
     QCOMPARE(main->findChild<QLabel*>("Label_CompressionFactor")->text(), QString("0.5500"));
@@ -213,18 +214,18 @@ class BrowserTest : public QObject {
 
     // An empty folder shows nothing to pack and keeps the last proportion.
     Select(main, "nothing");
-    main->PredictSelectedPath();
+    main->Browser()->PredictSelectedPath();
     QCOMPARE(label("Label_SubfolderDataSizeBeforeCompression")->Text(), QString("0 (B)"));
     QCOMPARE(label("Label_SubfolderDataSizeAfterCompression")->Text(), QString("0 (B)"));
     QCOMPARE(after->height(), int(0.55 * before->height()));
 
     for (const char* row : {".."}) {
       Select(main, row);
-      main->PredictSelectedPath();
+      main->Browser()->PredictSelectedPath();
       QCOMPARE(label("Label_SubfolderDataSizeBeforeCompression")->Text(), QString("(Not calculated)"));
       QCOMPARE(*before->Fill(), WinColor(0xC0C0C0));
     }
-    main->UpdatePredictionPanel("C:\\p\\gone\\");
+    main->PredictionPanel()->Update("C:\\p\\gone\\");
     QCOMPARE(label("Label_SubfolderDataSizeAfterCompression")->Text(), QString("(Not calculated)"));
 
     // Without the panel the grids take the width it leaves.
@@ -248,13 +249,13 @@ class BrowserTest : public QObject {
     // "..", "folder" ... rows: the range from ".." to the second file.
     SelectRows(main, RowNamed(main, ".."), RowNamed(main, "b.txt"));
     messagetest::QueueAnswer(umrNo);
-    main->DeleteSelection();
+    main->Browser()->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text, QString("Are you sure want to permanently delete these 4 items?"));
     QVERIFY(h.drive.Exists("del/a.txt") && h.drive.Exists("del/folder"));
 
     SelectRows(main, RowNamed(main, ".."), RowNamed(main, "b.txt"));
     messagetest::QueueAnswer(umrYes);
-    main->DeleteSelection();
+    main->Browser()->DeleteSelection();
     QVERIFY(!h.drive.Exists("del/a.txt"));
     QVERIFY(!h.drive.Exists("del/b.txt"));
     QVERIFY(!h.drive.Exists("del/folder"));
@@ -265,7 +266,7 @@ class BrowserTest : public QObject {
 
     Select(main, "c.txt");
     messagetest::QueueAnswer(umrNo);
-    main->DeleteSelection();
+    main->Browser()->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text,
              QString::fromStdString("Are you sure want to delete \"" + h.drive.host() + "/del/c.txt\" ?"));
     QCOMPARE(messagetest::Log().back().buttons, int(umbYesNo));
@@ -274,7 +275,7 @@ class BrowserTest : public QObject {
     // ".." alone is never deleted and asks nothing.
     const size_t asked = messagetest::Log().size();
     Select(main, "..");
-    main->DeleteSelection();
+    main->Browser()->DeleteSelection();
     QCOMPARE(messagetest::Log().size(), asked);
     qunsetenv("XDG_DATA_HOME");
   }
@@ -291,7 +292,7 @@ class BrowserTest : public QObject {
     QCOMPARE(main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->currentText(), QString("C:\\data"));
     Select(main, "photos");
     messagetest::QueueAnswer(umrYes);
-    main->DeleteSelection();
+    main->Browser()->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text,
              QString::fromStdString("Are you sure want to remove the folder \"" + h.drive.host() +
                                     "/data/photos\" and all its contents?"));
@@ -300,7 +301,7 @@ class BrowserTest : public QObject {
 
     // A host path typed into the box lists the same folder.
     TypePath(main, QString::fromStdString(h.drive.host() + "/data/"));
-    QCOMPARE(main->Listing().CurrentPath, std::string("C:\\data\\"));
+    QCOMPARE(main->Browser()->Listing().CurrentPath, std::string("C:\\data\\"));
     qunsetenv("XDG_DATA_HOME");
   }
 
@@ -317,7 +318,7 @@ class BrowserTest : public QObject {
     QCOMPARE(RowNamed(main, "..\\victim.txt"), -1);
     SelectRows(main, 0, 1);
     messagetest::QueueAnswer(umrYes);
-    main->DeleteSelection();
+    main->Browser()->DeleteSelection();
     QVERIFY(!h.drive.Exists("a/share/ok.txt"));
     QCOMPARE(h.drive.ReadFile("a/victim.txt"), std::string("keep me"));
 
@@ -329,7 +330,7 @@ class BrowserTest : public QObject {
     SelectRows(main, RowNamed(main, "free.txt"), RowNamed(main, "locked.txt"));
     messagetest::QueueAnswer(umrYes);
     messagetest::QueueAnswer(umrClosed);
-    main->DeleteSelection();
+    main->Browser()->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text,
              QString::fromStdString("Unable to delete \"" + h.drive.host() + "/b/locked.txt\"."));
     QCOMPARE(messagetest::Log().back().kind, int(umkError));

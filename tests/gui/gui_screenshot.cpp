@@ -99,15 +99,14 @@ int main(int argc, char** argv) {
       QCoreApplication::exit(0);
     });
   } else if (scenario == "information") {
-    engine::TArchiveHeader header;
-    header.CipherType = 1;
-    engine::EncodeHeader(header, engine::LoadedArchive.header);
-    engine::LoadedArchive.files.resize(2);
-    engine::LoadedArchive.files[0].SizeOfFileBeforeCompression = 1000;
-    engine::LoadedArchive.files[0].SizeOfFileAfterCompression = 400;
-    engine::LoadedArchive.files[1].SizeOfFileBeforeCompression = 3000;
-    engine::LoadedArchive.files[1].SizeOfFileAfterCompression = 2600;
-    program.InformationPage()->Fill("C:\\home\\me\\photos.vyk");
+    gui::ArchiveStructures loaded;
+    loaded.header.CipherType = 1;
+    loaded.files.resize(2);
+    loaded.files[0].SizeOfFileBeforeCompression = 1000;
+    loaded.files[0].SizeOfFileAfterCompression = 400;
+    loaded.files[1].SizeOfFileBeforeCompression = 3000;
+    loaded.files[1].SizeOfFileAfterCompression = 2600;
+    program.InformationPage()->Fill("C:\\home\\me\\photos.vyk", loaded);
     program.InformationPage()->Open();
     grabSoon(300);
   } else if (scenario == "tosfx") {
@@ -156,14 +155,14 @@ int main(int argc, char** argv) {
     auto* grid = main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
     if (grid->rowCount() > 2) {
       grid->selectRow(2);
-      main->PredictSelectedPath();
+      main->Browser()->PredictSelectedPath();
     }
     QTimer::singleShot(300, [&] {
       Grab(out);
       QCoreApplication::exit(0);
     });
   } else if (scenario == "archive") {
-    main->ShowArchiveContent(gui::osArguments, target);
+    main->Browser()->ShowArchiveContent(gui::osArguments, target);
     QTimer::singleShot(300, [&] {
       Grab(out);
       QCoreApplication::exit(0);

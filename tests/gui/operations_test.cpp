@@ -401,13 +401,13 @@ class OperationsTest : public QObject {
     TypePath(main, "C:\\b\\");
     QTableWidget* grid = FolderGrid(main);
     QCOMPARE(grid->item(RowNamed(main, "a.exe"), 0)->text(), QString("F"));
-    main->ShowArchiveContent(osArguments, "C:\\b\\a.vyk");
-    QVERIFY(!main->ArchiveViewShown());
+    main->Browser()->ShowArchiveContent(osArguments, "C:\\b\\a.vyk");
+    QVERIFY(!main->Browser()->ArchiveViewShown());
     QCOMPARE(main->findChild<QLabel*>("Label_Information")->text(), QString(kOperationRunningMessage));
     messagetest::QueueAnswer(umrClosed);
     gate.release.release();
     QVERIFY(WaitForOperation());
-    main->BrowseFolder(BrowseRequest::Refresh);
+    main->Browser()->BrowseFolder(BrowseRequest::Refresh);
     QCOMPARE(grid->item(RowNamed(main, "a.exe"), 0)->text(), QString("X"));
   }
 
@@ -509,38 +509,36 @@ class OperationsTest : public QObject {
     h.drive.WriteFile("src/a.txt", "x");
     QCOMPARE(h.Start({}), -1);
     TFormArchiveInformationPage0* info = h.App().InformationPage();
-    auto files = [](std::vector<std::pair<uint64_t, uint64_t>> sizes) {
-      engine::LoadedArchive.files.clear();
+    ArchiveStructures loaded;
+    auto files = [&loaded](std::vector<std::pair<uint64_t, uint64_t>> sizes) {
+      loaded.files.clear();
       for (auto [before, after] : sizes) {
         engine::TZorbexFileRecord record;
         record.SizeOfFileBeforeCompression = before;
         record.SizeOfFileAfterCompression = after;
-        engine::LoadedArchive.files.push_back(record);
+        loaded.files.push_back(record);
       }
     };
-    engine::TArchiveHeader header;
-    header.CipherType = 1;
-    header.ArchiveTypeCode = 3;
-    engine::EncodeHeader(header, engine::LoadedArchive.header);
+    loaded.header.CipherType = 1;
+    loaded.header.ArchiveTypeCode = 3;
     files({{1000, 400}, {3000, 2600}});
-    info->Fill("C:\\x.vyk");
+    info->Fill("C:\\x.vyk", loaded);
     QCOMPARE(info->Label("Label_CompressionRatio")->text(), QString("Compression ratio: 75 %"));
     QCOMPARE(info->Label("Label_PasswordProtectionState")->text(), QString("Password protection: Yes (RC4)"));
     QCOMPARE(info->Label("Label_ArchiveType")->text(), QString("Archive type: SFX archive (Win64 TUI subsystem)"));
     QCOMPARE(info->BeforeBar()->geometry(), QRect(14, 50, 25, 300));
     QCOMPARE(info->AfterBar()->geometry(), QRect(45, 350 - 225, 25, 225));
     files({{1000, 1200}});
-    info->Fill("C:\\x.vyk");
+    info->Fill("C:\\x.vyk", loaded);
     QCOMPARE(info->Label("Label_CompressionRatio")->text(), QString("Compression ratio: 120 %"));
     QCOMPARE(info->BeforeBar()->geometry(), QRect(14, 100, 25, 250));
     QCOMPARE(info->AfterBar()->geometry(), QRect(45, 50, 25, 300));
     // Only empty files: 100 % and both bars full.
     files({{0, 8}, {0, 8}});
-    info->Fill("C:\\x.vyk");
+    info->Fill("C:\\x.vyk", loaded);
     QCOMPARE(info->Label("Label_CompressionRatio")->text(), QString("Compression ratio: 100 %"));
     QCOMPARE(info->BeforeBar()->height(), 300);
     QCOMPARE(info->AfterBar()->height(), 300);
-    engine::LoadedArchive = engine::TLoadedArchive{};
   }
 
   void conversionsBothWays() {
@@ -589,7 +587,7 @@ class OperationsTest : public QObject {
     }
     toSFX->Close();
 
-    main->BrowseFolder(BrowseRequest::Refresh);
+    main->Browser()->BrowseFolder(BrowseRequest::Refresh);
     Select(main, "a.vyk.exe");
     QCOMPARE(FolderGrid(main)->item(RowNamed(main, "a.vyk.exe"), 0)->text(), QString("X"));
     ops->StartConvertToDefault(osSelection);

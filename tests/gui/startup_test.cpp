@@ -130,7 +130,7 @@ class StartUpTest : public QObject {
     h.drive.WriteFile("data/a.txt", "alpha");
     QCOMPARE(guitest::MakeArchive("C:\\data\\", "C:\\a.vyk"), 0);
     QCOMPARE(h.Start({h.drive.host() + "/a.vyk", "/l"}), -1);
-    QVERIFY(h.Main()->ArchiveViewShown());
+    QVERIFY(h.Main()->Browser()->ArchiveViewShown());
     QCOMPARE(h.Main()->findChild<QTableWidget*>("StringGrid_ArchiveFileContent")->rowCount(), 2);
   }
 
