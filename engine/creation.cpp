@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/cipher.h"
@@ -27,41 +28,46 @@
 
 namespace engine {
 
-const TResultText kCreateResults[size_t(TCreateFailure::Count)] = {
-    {1, "ERROR(1): Name collision error (destination and the source are the same)."},
-    {2, "ERROR(2): Destination file already exists, unable to delete it."},
-    {3, "ERROR(3): Destination file already exists, not allowed to delete it."},
-    {4, "ERROR(4): Error while creating folders/files list for compression."},
-    {5, "ERROR(5): Unable to set \"EXECUTABLE\" flag for one or more file(s)."},
-    {5, "ERROR(5): Unable to create file.{}"},
-    {7, "ERROR(7): SFX modules are not initialized."},
-    {8, "ERROR(8): Requested SFX module not found within SFX modules collection."},
-    {9, "ERROR(9): Error writing SFX module to file.{}"},
-    {9, "ERROR(9): Error writing SFX module to file (SFX stub end mark).{}"},
-    {10, "ERROR(10): Error writing *.VYK header information to file.{}"},
-    {11, "INFORMATION: Operation was aborted by user."},
-    {12, "ERROR(12): Unable to open file.{}"},
-    {13, "ERROR(13): File seems to be in use by other program."},
-    {14, "ERROR(14): Not enough memory to complete operation."},
-    {15, "ERROR(15): Error reading file data."},
-    {16, "ERROR(16): Error compressing data."},
-    {17, "ERROR(17): Cipher type unknown/not supported ({})."},
-    {18, "ERROR(18): Unable to encrypt data."},
-    {19, "ERROR(19): Error writing data to file.{}"},
-    {20, "ERROR(20): Error compressing data (Primary backup folder structure)."},
-    {20, "ERROR(20): Error compressing data (folder structure)."},
-    {21, "ERROR(21): Error compressing data (primary backup files structure)."},
-    {21, "ERROR(21): Error compressing data (files structure)."},
-    {22, "ERROR(22): Error writing data to file (primary backup folder structure)."},
-    {22, "ERROR(22): Error writing data to file (folder structure)."},
-    {23, "ERROR(23): Error writing data to file (primary backup files structure)."},
-    {23, "ERROR(23): Error writing data to file (files structure)."},
-    {24, "ERROR(24): Seek operation failed."},
-    {25, "ERROR(25): Error writing header information to file.{}"},
-    {200, "ERROR(200): Error compressing data (Primary backup folder structure, invalid segment size detected)."},
-    {200, "ERROR(200): Error compressing data (primary backup file structure, invalid segment size detected)."},
-    {200, "ERROR(200): Error compressing data (file structure, invalid segment size detected)."},
-    {201, "ERROR(201): Error compressing data (folder structure, invalid segment size detected)."},
+using F = TCreateFailure;
+const TCreateResultText kCreateResults[size_t(TCreateFailure::Count)] = {
+    {F::NameCollision, 1, "ERROR(1): Name collision error (destination and the source are the same)."},
+    {F::CannotReplaceDestination, 2, "ERROR(2): Destination file already exists, unable to delete it."},
+    {F::MayNotReplaceDestination, 3, "ERROR(3): Destination file already exists, not allowed to delete it."},
+    {F::EnumerationFailed, 4, "ERROR(4): Error while creating folders/files list for compression."},
+    {F::ExecutableFlagNotSet, 5, "ERROR(5): Unable to set \"EXECUTABLE\" flag for one or more file(s)."},
+    {F::CannotCreateArchive, 5, "ERROR(5): Unable to create file.{}"},
+    {F::ModulesNotInitialised, 7, "ERROR(7): SFX modules are not initialized."},
+    {F::ModuleNotFound, 8, "ERROR(8): Requested SFX module not found within SFX modules collection."},
+    {F::CannotWriteStub, 9, "ERROR(9): Error writing SFX module to file.{}"},
+    {F::CannotWriteStubEndMark, 9, "ERROR(9): Error writing SFX module to file (SFX stub end mark).{}"},
+    {F::CannotWriteHeaderPlaceholder, 10, "ERROR(10): Error writing *.VYK header information to file.{}"},
+    {F::Aborted, 11, "INFORMATION: Operation was aborted by user."},
+    {F::CannotOpenInput, 12, "ERROR(12): Unable to open file.{}"},
+    {F::InputChanged, 13, "ERROR(13): File seems to be in use by other program."},
+    {F::NoMemory, 14, "ERROR(14): Not enough memory to complete operation."},
+    {F::CannotReadInput, 15, "ERROR(15): Error reading file data."},
+    {F::CannotCompressSegment, 16, "ERROR(16): Error compressing data."},
+    {F::UnknownCipher, 17, "ERROR(17): Cipher type unknown/not supported ({})."},
+    {F::CannotEncrypt, 18, "ERROR(18): Unable to encrypt data."},
+    {F::CannotWriteData, 19, "ERROR(19): Error writing data to file.{}"},
+    {F::CannotCompressPrimaryBackupFolders, 20, "ERROR(20): Error compressing data (Primary backup folder structure)."},
+    {F::CannotCompressFolders, 20, "ERROR(20): Error compressing data (folder structure)."},
+    {F::CannotCompressPrimaryBackupFiles, 21, "ERROR(21): Error compressing data (primary backup files structure)."},
+    {F::CannotCompressFiles, 21, "ERROR(21): Error compressing data (files structure)."},
+    {F::CannotWritePrimaryBackupFolders, 22,
+     "ERROR(22): Error writing data to file (primary backup folder structure)."},
+    {F::CannotWriteFolders, 22, "ERROR(22): Error writing data to file (folder structure)."},
+    {F::CannotWritePrimaryBackupFiles, 23, "ERROR(23): Error writing data to file (primary backup files structure)."},
+    {F::CannotWriteFiles, 23, "ERROR(23): Error writing data to file (files structure)."},
+    {F::SeekFailed, 24, "ERROR(24): Seek operation failed."},
+    {F::CannotWriteHeader, 25, "ERROR(25): Error writing header information to file.{}"},
+    {F::SegmentSizePrimaryBackupFolders, 200,
+     "ERROR(200): Error compressing data (Primary backup folder structure, invalid segment size detected)."},
+    {F::SegmentSizePrimaryBackupFiles, 200,
+     "ERROR(200): Error compressing data (primary backup file structure, invalid segment size detected)."},
+    {F::SegmentSizeFiles, 200, "ERROR(200): Error compressing data (file structure, invalid segment size detected)."},
+    {F::SegmentSizeFolders, 201,
+     "ERROR(201): Error compressing data (folder structure, invalid segment size detected)."},
 };
 
 namespace {
@@ -186,7 +192,7 @@ class Creation {
  private:
   static CreateResult Done() { return {0, std::string(), {}}; }
   static CreateResult Fail(TCreateFailure failure, std::string_view detail = {}) {
-    const TResultText& result = kCreateResults[size_t(failure)];
+    const TCreateResultText& result = kCreateResults[size_t(failure)];
     return {result.number, ResultMessage(result, detail), {}};
   }
   // A structure builder's failure: its own code with its structure's text.
@@ -373,10 +379,10 @@ CreateResult Creation::WriteStructurePair(bool primary) {
 // worker.  A failure is carried to the place in the file order where a
 // single thread would have met it.
 struct DataItem {
-  uint8_t code = 0;       // a numbered failure of this step
-  uint64_t cost = 0;      // bytes counted against the memory budget
-  uint64_t ticket = 0;    // its task in the worker pool
-  bool deferred = false;  // not read for want of memory: read again later
+  std::optional<TCreateFailure> failure;  // what ended this step, if anything did
+  uint64_t cost = 0;                      // bytes counted against the memory budget
+  uint64_t ticket = 0;                    // its task in the worker pool
+  bool deferred = false;                  // not read for want of memory: read again later
   // The segment as read: not zero-filled first, since the read fills it.
   std::unique_ptr<uint8_t[]> raw;
   uint32_t rawLength = 0;
@@ -391,18 +397,18 @@ void PackSegment(DataItem& item, int level, bool usePassword, uint8_t cipher, co
     item.crcRaw = Crc32(item.raw.get(), item.rawLength);
     if (CompressDataBlock(item.raw.get(), item.rawLength, item.rawLength, item.stored, item.storedLength, level) != 0 ||
         item.storedLength > item.stored.size()) {
-      item.code = 16;
+      item.failure = TCreateFailure::CannotCompressSegment;
       return;
     }
     item.raw.reset();  // the unpacked bytes are no longer needed
     item.crcStored = Crc32(item.stored.data(), item.storedLength);
     if (usePassword) {
       if (cipher != 1) {
-        item.code = 17;
+        item.failure = TCreateFailure::UnknownCipher;
         return;
       }
       if (!ApplyCipher(1, 0, item.stored.data(), item.storedLength, password)) {
-        item.code = 18;
+        item.failure = TCreateFailure::CannotEncrypt;
         return;
       }
       item.crcProtected = Crc32(item.stored.data(), item.storedLength);
@@ -438,8 +444,8 @@ class DataSource {
   // first: no other step is in flight.
   std::function<void()> Read(DataItem& item, bool first) {
     if (!input_) {
-      item.code = OpenNext();
-      if (item.code != 0) stopped_ = true;
+      item.failure = OpenNext();
+      if (item.failure) stopped_ = true;
       return {};
     }
     const uint32_t size = files_[file_].CRCArray[segment_].SegmentSizeNotCompressedState;
@@ -451,9 +457,9 @@ class DataSource {
       item.deferred = true;
       return {};
     }
-    if (!item.raw) item.code = 14;
-    if (item.code == 0 && input_->Read(item.raw.get(), size) != size) item.code = 15;
-    if (item.code != 0) {
+    if (!item.raw) item.failure = TCreateFailure::NoMemory;
+    if (!item.failure && input_->Read(item.raw.get(), size) != size) item.failure = TCreateFailure::CannotReadInput;
+    if (item.failure) {
       stopped_ = true;
       input_.reset();
       return {};
@@ -465,17 +471,17 @@ class DataSource {
  private:
   // Opens the next file and checks that its length is still the enumerated
   // one and that reading starts at its first byte.
-  uint8_t OpenNext() {
+  std::optional<TCreateFailure> OpenNext() {
     input_ = platform::File::Open(OpenedPath(file_), platform::OpenMode::Read);
-    if (!input_) return 12;
+    if (!input_) return TCreateFailure::CannotOpenInput;
     const int64_t length = input_->SeekEnd32();
     if (length < 0 || uint64_t(length) != files_[file_].SizeOfFileBeforeCompression || input_->Seek(0) != 0) {
       input_.reset();
-      return 13;
+      return TCreateFailure::InputChanged;
     }
     segment_ = 0;
     if (files_[file_].CRCArray.empty()) FinishFile();
-    return 0;
+    return std::nullopt;
   }
 
   void FinishFile() {
@@ -513,8 +519,8 @@ CreateResult Creation::WriteData() {
     reporter_.BeginFile(platform::DisplayPath(inputPath), i, count);
     {
       const DataItem& opening = pipeline.Next(source);
-      if (opening.code == 12) return Fail(TCreateFailure::CannotOpenInput, PathPart(inputPath));
-      if (opening.code == 13) return Fail(TCreateFailure::InputChanged);
+      if (opening.failure == TCreateFailure::CannotOpenInput) return Fail(*opening.failure, PathPart(inputPath));
+      if (opening.failure) return Fail(*opening.failure);
       pipeline.Release();
     }
 
@@ -524,14 +530,8 @@ CreateResult Creation::WriteData() {
       reporter_.BeginSegment(k, file.TotalCountOfDIV_MODElementsForFile);
       DataItem& item = pipeline.Next(source);
       if (item.error) std::rethrow_exception(item.error);
-      switch (item.code) {
-        case 0: break;
-        case 14: return Fail(TCreateFailure::NoMemory);
-        case 15: return Fail(TCreateFailure::CannotReadInput);
-        case 16: return Fail(TCreateFailure::CannotCompressSegment);
-        case 17: return Fail(TCreateFailure::UnknownCipher, std::to_string(request_.cipher));
-        default: return Fail(TCreateFailure::CannotEncrypt);
-      }
+      if (item.failure == TCreateFailure::UnknownCipher) return Fail(*item.failure, std::to_string(request_.cipher));
+      if (item.failure) return Fail(*item.failure);
       element.SegmentSizeCompressedState = item.storedLength;
       element.SegmentCRC32NotCompressedState = item.crcRaw;
       element.SegmentCRC32CompressedState = item.crcStored;

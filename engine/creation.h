@@ -49,8 +49,10 @@ enum class TCreateFailure : uint8_t {
   SegmentSizeFolders,
   Count
 };
-// The texts of TCreateFailure, in its order (which is that of the numbers).
-extern const TResultText kCreateResults[size_t(TCreateFailure::Count)];
+// The texts of TCreateFailure, in its order (which is that of the numbers):
+// row i names value i.
+using TCreateResultText = TNamedResultText<TCreateFailure>;
+extern const TCreateResultText kCreateResults[size_t(TCreateFailure::Count)];
 constexpr char kArchiveCreatedMessage[] = "INFORMATION: Archive file created.";
 
 struct CreateResult {

@@ -29,77 +29,6 @@
 
 namespace engine {
 
-const TResultText kLoadResults[45] = {
-    {lrFileNotFound, "ERROR(1): File not found."},
-    {lrCannotOpen, "ERROR(2): Unable to open file."},
-    {lrSeekFailed, "ERROR(3): Fileseek operation failed."},
-    {lrNotSupported, "ERROR(4): File is not supported."},
-    {lrNoMemory, "ERROR(5): Not enough memory to complete operation."},
-    {lrCannotReadStart, "ERROR(6): Error reading data."},
-    {lrNotAnArchive, "ERROR(7): File is not *.VYK or *.VYK SFX file."},
-    {lrCannotReopen, "ERROR(8): Unable to open file."},
-    {lrSFXHeaderSeek, "ERROR(9): File is *.VYK SFX type, corrupted."},
-    {lrHeaderSeek, "ERROR(10): File is *.VYK type, corrupted."},
-    {lrCannotReadHeader, "ERROR(11): Error reading header information."},
-    {lrNoSignature, "ERROR(12): File is not *.VYK file format."},
-    {lrSFXLengthWrong, "ERROR(13): File is corrupted (*.VYK SFX)."},
-    {lrLengthWrong, "ERROR(14): File is corrupted (*.VYK)."},
-    {lrHeaderChecksum, "ERROR(15): Data checksum mismatch."},
-    {lrFoldersOutsideSFX, "ERROR(16): File is corrupted (*.VYK SFX)."},
-    {lrFoldersOutside, "ERROR(17): File is corrupted (*.VYK)."},
-    {lrFoldersSeekSFX, "ERROR(18): Fileseek operation failed (*.VYK SFX)."},
-    {lrFoldersSeek, "ERROR(19): Fileseek operation failed (*.VYK)."},
-    {lrFoldersNoBlocks, "ERROR(20): Directory structure descriptor does not exist."},
-    {lrFoldersNoMemory, "ERROR(21): Not enough memory to complete operation."},
-    {lrFoldersDescriptorRead, "ERROR(22): Error reading data from file."},
-    {lrFoldersDigest, "ERROR(23): Data hash mismatch (directory structure partial record)."},
-    {lrFoldersStoredNoMemory, "ERROR(24): Not enough memory to complete operation."},
-    {lrFoldersStoredRead, "ERROR(25): Error reading data from file."},
-    {lrFoldersPackedChecksum, "ERROR(26): Data hash mismatch (packed content)."},
-    {lrFoldersInflate, "ERROR(27): Unable to extract data."},
-    {lrFoldersNormalChecksum, "ERROR(28): Data hash mismatch (normal content)."},
-    {lrFoldersJoinedNoMemory, "ERROR(29): Not enough memory to complete operation."},
-    {lrFilesOutsideSFX, "ERROR(30): File is corrupted (*.VYK SFX)."},
-    {lrFilesSeekSFX, "ERROR(31): File seek operation failed (*.VYK SFX)."},
-    {lrFilesOutside, "ERROR(32): File is corrupted (*.VYK)."},
-    {lrFilesSeek, "ERROR(33): File seek operation failed (*.VYK)."},
-    {lrFilesNoBlocks, "ERROR(34): Files structure descriptor does not exist."},
-    {lrFilesNoMemory, "ERROR(35): Not enough memory to complete operation."},
-    {lrFilesDescriptorRead, "ERROR(36): Error reading data from file (partial file structure record)."},
-    {lrFilesDigest, "ERROR(37): Data hash mismatch (file structure partial record)."},
-    {lrFilesStoredNoMemory, "ERROR(38): Not enough memory to complete operation."},
-    {lrFilesStoredRead, "ERROR(39): Error reading data from file."},
-    {lrFilesPackedChecksum, "ERROR(40): Data hash mismatch (packed content)."},
-    {lrFilesInflate, "ERROR(41): Unable to extract data (files structure)."},
-    {lrFilesNormalChecksum, "ERROR(42): Data hash mismatch (normal content)."},
-    {lrFilesJoinedNoMemory, "ERROR(43): Not enough memory to complete operation."},
-    {lrFolderRecordsDamaged, "ERROR(55): Directory structure records are damaged."},
-    {lrFileRecordsDamaged, "ERROR(56): Files structure records are damaged."},
-};
-
-const TResultText kExtractResults[20] = {
-    {xrNoDestination, "ERROR(34): Destination folder does not exist, unable to create structures."},
-    {xrDestinationMissing, "ERROR(35): Destination folder does not exist, not allowed to create structures."},
-    {xrCannotCreateFolders, "ERROR(36): Destination folder does not exist, unable to create structures."},
-    {xrMayNotCreateFolders, "ERROR(37): Destination folder does not exist, not allowed to create structures."},
-    {xrSeekFailed, "ERROR(38): File seek operation failed."},
-    {xrAborted, "INFORMATION: Operation aborted by user."},
-    {xrCannotReplaceFile, "ERROR(40): Destination file already exists, unable to delete/overwrite it."},
-    {xrMayNotReplaceFile, "ERROR(41): Destination file already exists, not allowed to delete/overwrite it."},
-    {xrCannotCreateFile, "ERROR(42): Unable to create destination file."},
-    {xrCannotOpen, "ERROR(43): Unable to open file."},
-    {xrNoMemory, "ERROR(44): Not enough memory to complete operation."},
-    {xrCannotRead, "ERROR(45): Error reading data from file."},
-    {xrSegmentLengthWrong, "ERROR(46): Data checksum mismatch."},
-    {xrCannotDecrypt, "ERROR(48): Unable to decrypt data."},
-    {xrProtectedChecksum, "ERROR(49): Data checksum mismatch."},
-    {xrPackedChecksum, "ERROR(50): Data checksum mismatch."},
-    {xrCannotInflate, "ERROR(51): Unable to extract data."},
-    {xrNormalChecksum, "ERROR(52): Data checksum mismatch."},
-    {xrCannotWrite, "ERROR(53): Error writing data to destination file."},
-    {xrUnsafePath, "ERROR(54): Unsafe path in archive, refused (\"{}\")."},
-};
-
 namespace {
 
 constexpr char kUnhandledMessage[] = "ERROR(99): Unhandled error occured. Please contact the author of the program.";
@@ -424,7 +353,7 @@ bool FileNameIsSafe(const std::string& name) {
 // The refusal of a place on this host (a link found on the way there): the
 // path in the host's form.
 std::string UnsafePathMessage(const std::string& path) {
-  return ResultMessage(kExtractResults[std::size(kExtractResults) - 1],
+  return ResultMessage(TResultText{xrUnsafePath, ExtractMessage(xrUnsafePath)},
                        EscapeControlCharacters(platform::DisplayPath(path)));
 }
 
@@ -435,7 +364,7 @@ std::string UnsafePathMessage(const std::string& path) {
 std::string UnsafeStoredPathMessage(const std::string& stored, const std::string& destination) {
   std::string detail = EscapeControlCharacters(stored);
   if (!destination.empty()) detail += "\" into \"" + EscapeControlCharacters(platform::DisplayPath(destination));
-  return ResultMessage(kExtractResults[std::size(kExtractResults) - 1], detail);
+  return ResultMessage(TResultText{xrUnsafePath, ExtractMessage(xrUnsafePath)}, detail);
 }
 
 // ------------------------------------------------------------ file data

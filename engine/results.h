@@ -1,8 +1,10 @@
 // Numbered results and their texts.  Every engine operation that reports
 // numbered results names each of its texts in an enumeration and keeps one
-// table of {number, text} in that order, so that a number and its text are
-// written once, side by side; failing is one call with the name.  "{}" in a
-// text stands for the detail the operation adds (a path, a code).
+// table of them in that order, each row naming its value, so that a name,
+// its number and its text are written once, side by side; failing is one
+// call with the name.  Where the enumeration's values are the numbers, the
+// row's number is its name.  "{}" in a text stands for the detail the
+// operation adds (a path, a code).
 #pragma once
 
 #include <cstddef>
@@ -17,9 +19,19 @@ struct TResultText {
   const char* text;
 };
 
+// A row of a table whose enumeration is ordinal: the value it stands for,
+// the number reported and the text (several values may share a number).
+template <typename Name>
+struct TNamedResultText {
+  Name name;
+  uint8_t number;
+  const char* text;
+};
+
 // The text with its "{}" replaced by the detail (the text as it stands when
 // it has none).
-inline std::string ResultMessage(const TResultText& result, std::string_view detail = {}) {
+template <typename Row>
+std::string ResultMessage(const Row& result, std::string_view detail = {}) {
   std::string text = result.text;
   const size_t at = text.find("{}");
   if (at != std::string::npos) text.replace(at, 2, detail);

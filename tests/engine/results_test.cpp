@@ -1,6 +1,8 @@
 // The tables of numbered results: every "ERROR(n)" text carries its own
-// number, the numbers rise in table order, and no number and text pair is
-// written twice.
+// number, the numbers rise in table order, no number and text pair is
+// written twice, and each row of creation's table names the value it
+// stands at.
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,11 +14,11 @@
 
 namespace {
 
-template <size_t N>
-void CheckTable(const engine::TResultText (&table)[N], const char* name) {
+template <typename Row, size_t N>
+void CheckTable(const Row (&table)[N], const char* name) {
   std::set<std::pair<int, std::string>> seen;
   int previous = -1;
-  for (const engine::TResultText& result : table) {
+  for (const Row& result : table) {
     SCOPED_TRACE(std::string(name) + ": " + result.text);
     const std::string text = result.text;
     ASSERT_FALSE(text.empty());
@@ -33,6 +35,14 @@ TEST(ResultTables, NumbersAndTextsAgree) {
   CheckTable(engine::kCreateResults, "creation");
   CheckTable(engine::kLoadResults, "loading");
   CheckTable(engine::kExtractResults, "extraction");
+}
+
+// A row out of place would give a failure another failure's number and text.
+TEST(ResultTables, CreationRowsNameTheirValues) {
+  for (size_t i = 0; i < std::size(engine::kCreateResults); ++i) {
+    SCOPED_TRACE(engine::kCreateResults[i].text);
+    EXPECT_EQ(size_t(engine::kCreateResults[i].name), i);
+  }
 }
 
 TEST(ResultTables, DetailsFillTheirPlace) {
