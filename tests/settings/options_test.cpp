@@ -88,6 +88,9 @@ struct ParseCase {
   std::function<void(TZorbexCommandLineOptions&)> expect;
 };
 
+// A case shows as its name in the test's output.
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
+
 TZorbexCommandLineOptions Baseline(const ParseCase& c) {
   TZorbexCommandLineOptions o;
   if (c.iniContent != kNoFile) o.CommandTextDefinition = "<Empty>";
