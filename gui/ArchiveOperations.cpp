@@ -34,7 +34,6 @@ void Information(const QString& text) { ShowUserMessage(text, kCaptionInformatio
 
 // Paths typed or picked may be host paths; the engine takes drive form.
 std::string Drive(const QString& text) { return TypedPath(text); }
-std::string DriveList(const QString& text) { return TypedPathList(text); }
 
 // The engine's result message in the box its result calls for.
 void ShowResult(const OperationResult& result) {
@@ -144,8 +143,7 @@ void TArchiveOperations::StartCreateArchive(TOperationSource source, const std::
   TFormArchiveCreatePage0* page = windows_.createOptions;
   TFormMain* main = windows_.main;
   if (source == osArguments) {
-    page->Sources()->setText(ShownPathList(sources));
-    page->Archive()->setText(ShownPath(destination));
+    page->Propose(sources, destination);
   } else {
     const std::vector<TBrowserEntry> selection = Browser().Selection();
     if (selection.empty()) return;
@@ -156,15 +154,13 @@ void TArchiveOperations::StartCreateArchive(TOperationSource source, const std::
         main->ShowInformation("Unable to compress entry to upper folder!");
         return;
       }
-      page->Sources()->setText(ShownPath(entry.Path) + ";");
-      page->Archive()->setText(
-          ShownPath(IsFolderKind(entry.Record.FSType) ? FolderArchiveName(entry.Path) : entry.Path + ".vyk"));
+      page->Propose(entry.Path + ";",
+                    IsFolderKind(entry.Record.FSType) ? FolderArchiveName(entry.Path) : entry.Path + ".vyk");
     } else {
       std::string list;
       for (const TBrowserEntry& entry : selection)
         if (entry.Record.FSType != fsEntryToUpperFolder) list += entry.Path + ";";
-      page->Sources()->setText(ShownPathList(list));
-      page->Archive()->setText(ShownPath(Browser().Listing().CurrentPath + "multipleobjects.vyk"));
+      page->Propose(list, Browser().Listing().CurrentPath + "multipleobjects.vyk");
     }
   }
   page->Open();
@@ -174,8 +170,9 @@ void TArchiveOperations::CreateNext() {
   TFormArchiveCreatePage0* page = windows_.createOptions;
   settings::TZorbexCommandLineOptions& o = settings::Options;
   if (RefusedWhileBusy()) return;
-  o.CommandForceOverwriteDestinationFileIfExist = page->Overwrite()->isChecked();
-  const bool absolute = page->StoreAbsolutePaths()->isChecked();
+  const TCreateChoices choices = page->Choices();
+  o.CommandForceOverwriteDestinationFileIfExist = choices.overwrite;
+  const bool absolute = choices.storeAbsolutePaths;
   // The dialog always makes a default archive; an SFX archive is made from
   // it with the conversion.
   o.ArchiveType = 0;
@@ -192,8 +189,8 @@ void TArchiveOperations::CreateNext() {
       o.CipherAlgorithmUsed = 1;
     }
   }
-  const std::string sources = DriveList(page->Sources()->text());
-  const std::string archive = Drive(page->Archive()->text());
+  const std::string sources = choices.sources;
+  const std::string archive = choices.archive;
   const bool overwrite = o.CommandForceOverwriteDestinationFileIfExist;
   const bool usePassword = o.UsePassword;
   const uint8_t cipher = o.CipherAlgorithmUsed;
@@ -204,16 +201,20 @@ void TArchiveOperations::CreateNext() {
                                                          password, cipher, level, runList, reporter);
     return OperationResult{r.code, r.message, r.warnings};
   };
-  TFormArchiveCreatePage1* progress = windows_.createProgress;
+  RunWithProgress(page, windows_.createProgress, job, GuiReporter::Operation::Creation);
+}
+
+void TArchiveOperations::RunWithProgress(TDialogPage* options, TProgressPage* progress,
+                                         std::function<OperationResult(engine::EngineReporter&)> job,
+                                         GuiReporter::Operation operation) {
   progress->Begin();
-  page->hide();
-  const bool started =
-      Runner().Start(job, GuiReporter::Operation::Creation, [this, progress](const OperationResult& r) {
-        // The options page was hidden at Next (and may have been opened again
-        // since, for the next archive): only the progress page closes.
-        ShowResult(r);
-        progress->Close();
-      });
+  options->hide();
+  const bool started = Runner().Start(std::move(job), operation, [progress](const OperationResult& r) {
+    // The options page was hidden at Next (and may have been opened again
+    // since, for the next archive): only the progress page closes.
+    ShowResult(r);
+    progress->Close();
+  });
   if (!started) {
     progress->Close();
     Information(kOperationRunningMessage);
@@ -238,8 +239,7 @@ void TArchiveOperations::StartExtractArchive(TOperationSource source, const std:
   }
   if (RefusedWhileBusy()) return;
   TFormArchiveExtractPage0* page = windows_.extractOptions;
-  page->Archive()->setText(ShownPath(archive));
-  page->Destination()->setText(ShownPath(destination));
+  page->Propose(archive, destination);
   const ArchiveStructures structures = LoadArchiveStructures(engine::erLoadStructures, Drive(Q(archive)));
   if (structures.code != 0) {
     Error("Archive contains error(s) and can't be extracted using this mode.");
@@ -254,10 +254,11 @@ void TArchiveOperations::ExtractNext() {
   settings::TZorbexCommandLineOptions& o = settings::Options;
   if (RefusedWhileBusy()) return;
   TFormArchiveExtractPage1* progress = windows_.extractProgress;
-  o.CommandForceCreateDirectoryStructuresIfDoesNotExist = page->CreateFolders()->isChecked();
-  o.CommandForceOverwriteDestinationFileIfExist = page->Overwrite()->isChecked();
-  const std::string archive = Drive(page->Archive()->text());
-  const std::string destination = Drive(page->Destination()->text());
+  const TExtractChoices choices = page->Choices();
+  o.CommandForceCreateDirectoryStructuresIfDoesNotExist = choices.createFolders;
+  o.CommandForceOverwriteDestinationFileIfExist = choices.overwrite;
+  const std::string archive = choices.archive;
+  const std::string destination = choices.destination;
   const bool overwrite = o.CommandForceOverwriteDestinationFileIfExist;
   const bool createFolders = o.CommandForceCreateDirectoryStructuresIfDoesNotExist;
   const std::string password = o.UserPassword;
@@ -268,17 +269,7 @@ void TArchiveOperations::ExtractNext() {
                                          location, result.message, reporter);
     return result;
   };
-  progress->Begin();
-  page->hide();
-  const bool started =
-      Runner().Start(job, GuiReporter::Operation::Extraction, [this, progress](const OperationResult& r) {
-        ShowResult(r);
-        progress->Close();
-      });
-  if (!started) {
-    progress->Close();
-    Information(kOperationRunningMessage);
-  }
+  RunWithProgress(page, progress, job, GuiReporter::Operation::Extraction);
 }
 
 // ---------------------------------------------------------------- test, information, repair
@@ -383,8 +374,7 @@ void TArchiveOperations::StartConvertToSFX(TOperationSource, const std::string&)
     Warning(QString("Error(s) found in archive file. (%1)").arg(result));
     return;
   }
-  windows_.toSFX->Source()->setText(ShownPath(path));
-  windows_.toSFX->Destination()->setText(ShownPath(path + ".exe"));
+  windows_.toSFX->Propose(path, path + ".exe");
   if (!SFXModulesReady()) {
     Warning(
         "WARNING: SFX modules are not loaded.\r\n(Note): Operations such as converting *.VYK file to *.VYK SFX "
@@ -397,8 +387,8 @@ void TArchiveOperations::StartConvertToSFX(TOperationSource, const std::string&)
 void TArchiveOperations::ConvertToSFXNext() {
   if (RefusedWhileBusy()) return;
   TFormWizardConvertDefaultArchiveToSFXArchivePage0* wizard = windows_.toSFX;
-  const std::string source = Drive(wizard->Source()->text());
-  const std::string destination = Drive(wizard->Destination()->text());
+  const TConvertChoices choices = wizard->Choices();
+  const std::string source = choices.source, destination = choices.destination;
   const int position = wizard->ModulePosition();
   const uint8_t module = position < 0 || position > 254 ? 255 : uint8_t(position);
   RunConversion(
@@ -429,16 +419,15 @@ void TArchiveOperations::StartConvertToDefault(TOperationSource, const std::stri
     Error("Selected file was not recognized as valid *.EXE SFX archive.");
     return;
   }
-  windows_.toDefault->Source()->setText(ShownPath(path));
-  windows_.toDefault->Destination()->setText(ShownPath(path + ".vyk"));
+  windows_.toDefault->Propose(path, path + ".vyk");
   windows_.toDefault->Open();
 }
 
 void TArchiveOperations::ConvertToDefaultNext() {
   if (RefusedWhileBusy()) return;
   TFormWizardConvertSFXArchiveToDefaultArchivePage0* wizard = windows_.toDefault;
-  const std::string source = Drive(wizard->Source()->text());
-  const std::string destination = Drive(wizard->Destination()->text());
+  const TConvertChoices choices = wizard->Choices();
+  const std::string source = choices.source, destination = choices.destination;
   RunConversion(
       wizard, [=] { return engine::ConvertSFXArchiveToDefaultArchive(source, destination); },
       "ERROR: Error occured while converting *.VYK SFX file to *.VYK archive. (%1)",

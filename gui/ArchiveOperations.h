@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/reader.h"
+#include "gui/EngineRunner.h"
 #include "gui/FormMain.h"
 
 namespace gui {
@@ -26,6 +27,8 @@ class TFormArchiveInformationPage0;
 class TFormWizardConvertDefaultArchiveToSFXArchivePage0;
 class TFormWizardConvertSFXArchiveToDefaultArchivePage0;
 class TWizardConvertPage;
+class TDialogPage;
+class TProgressPage;
 
 struct OperationWindows {
   TFormMain* main = nullptr;
@@ -66,6 +69,10 @@ class TArchiveOperations : public QObject {
 
  private:
   void Wire();
+  // Hides the options page and runs the job on the worker with the progress
+  // page shown; its result in a box, then the progress page closes.
+  void RunWithProgress(TDialogPage* options, TProgressPage* progress,
+                       std::function<OperationResult(engine::EngineReporter&)> job, GuiReporter::Operation operation);
   // Shows the refusal when another operation holds the engine.
   bool RefusedWhileBusy();
   // Runs a conversion on the worker with the wizard's bar busy, then shows

@@ -1,6 +1,7 @@
 #include "gui/FormApplicationSettingsPage0.h"
 
 #include <QComboBox>
+#include <optional>
 
 #include "gui/DesktopActions.h"
 #include "gui/FormArchiveCreatePage0.h"
@@ -109,28 +110,29 @@ std::string TFormApplicationSettingsPage0::ConfigurationFilePath() {
 bool TFormApplicationSettingsPage0::WriteSettings() {
   std::vector<std::pair<std::string, std::string>> keys = {
       {"SourcePath", "<Empty>"}, {"DestinationPath", "<Empty>"}, {"Command", "<Empty>"}};
-  if (create_) {
-    keys.push_back(
-        {"CompressionForceOverwriteDestinationArchiveFileIfExist", YesNo(create_->Overwrite()->isChecked())});
-    keys.push_back({"CompressionUsePasswordProtection", YesNo(create_->UsePassword()->isChecked())});
+  const std::optional<TCreateChoices> create = create_ ? std::optional(create_->Choices()) : std::nullopt;
+  const std::optional<TExtractChoices> extract = extract_ ? std::optional(extract_->Choices()) : std::nullopt;
+  if (create) {
+    keys.push_back({"CompressionForceOverwriteDestinationArchiveFileIfExist", YesNo(create->overwrite)});
+    keys.push_back({"CompressionUsePasswordProtection", YesNo(create->usePassword)});
   }
   keys.push_back({"CompressionPredictionPanelEnabled", YesNo(panel_->isChecked())});
   keys.push_back({"CompressionPredictionPanelEnabled", YesNo(panel_->isChecked())});
   keys.push_back({"CompressionPredictionMaxFilesLookupCount", count_->text().toStdString()});
-  if (create_) {
-    if (!create_->CreateSFX()->isChecked()) {
+  if (create) {
+    if (!create->createSFX) {
       keys.push_back({"CompressionArchiveType", "0"});
     } else {
       static const char* const kTypeTexts[4] = {"SFX Win32 (1)", "SFX Win32 (2)", "SFX MS-DOS (1)", "SFX MS-DOS (2)"};
-      const QString text = create_->ModuleType()->currentText();
+      const QString& text = create->moduleType;
       for (int i = 0; i < 4; ++i)
         if (text == kTypeTexts[i]) keys.push_back({"CompressionArchiveType", std::to_string(i + 1)});
     }
-    keys.push_back({"CompressionSFXFileToRun", create_->RunAfterExtraction()->text().toStdString()});
+    keys.push_back({"CompressionSFXFileToRun", create->runAfterExtraction});
   }
-  if (extract_) {
-    keys.push_back({"DecompressionForceCreateDestinationPaths", YesNo(extract_->CreateFolders()->isChecked())});
-    keys.push_back({"DecompressionForceOverwriteFileIfExist", YesNo(extract_->Overwrite()->isChecked())});
+  if (extract) {
+    keys.push_back({"DecompressionForceCreateDestinationPaths", YesNo(extract->createFolders)});
+    keys.push_back({"DecompressionForceOverwriteFileIfExist", YesNo(extract->overwrite)});
   }
   keys.push_back({"ApplicationPriorityLevel", std::to_string(5 - priority_->value())});
   keys.push_back({"RunApplicationAsMaximized", YesNo(maximized_->isChecked())});

@@ -55,6 +55,24 @@ TFormArchiveCreatePage0::TFormArchiveCreatePage0()
   });
 }
 
+TCreateChoices TFormArchiveCreatePage0::Choices() const {
+  TCreateChoices choices;
+  choices.sources = TypedPathList(sources_->text());
+  choices.archive = TypedPath(archive_->text());
+  choices.storeAbsolutePaths = absolute_->isChecked();
+  choices.overwrite = overwrite_->isChecked();
+  choices.usePassword = usePassword_->isChecked();
+  choices.createSFX = createSFX_->isChecked();
+  choices.moduleType = moduleType_->currentText();
+  choices.runAfterExtraction = runAfter_->text().toStdString();
+  return choices;
+}
+
+void TFormArchiveCreatePage0::Propose(const std::string& sources, const std::string& archive) {
+  sources_->setText(ShownPathList(sources));
+  archive_->setText(ShownPath(archive));
+}
+
 void TFormArchiveCreatePage0::SFXBoxChanged() {
   if (createSFX_->isChecked()) {
     ModuleTypeChanged();

@@ -4,9 +4,23 @@
 
 #include <QComboBox>
 
+#include <string>
+
 #include "gui/DialogPage.h"
 
 namespace gui {
+
+// What the user chose on the create page; paths in drive form.
+struct TCreateChoices {
+  std::string sources;  // a list separated by semicolons
+  std::string archive;
+  bool storeAbsolutePaths = false;
+  bool overwrite = false;
+  bool usePassword = false;
+  bool createSFX = false;
+  QString moduleType;  // the module list's entry
+  std::string runAfterExtraction;
+};
 
 class TFormArchiveCreatePage0 : public TDialogPage {
   Q_OBJECT
@@ -25,6 +39,11 @@ class TFormArchiveCreatePage0 : public TDialogPage {
   QPushButton* AddFolder() const { return addFolder_; }
   QPushButton* AddFile() const { return addFile_; }
   QPushButton* Browse() const { return browse_; }
+
+  TCreateChoices Choices() const;
+  // Fills in the sources (a drive-form list) and the archive (drive form),
+  // shown in the host's form.
+  void Propose(const std::string& sources, const std::string& archive);
 
   // "Create SFX archive" clicked (or set so at start): the module type list
   // applies and is enabled when ticked; unticked, the archive type is 0 and

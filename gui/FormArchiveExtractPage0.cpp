@@ -1,5 +1,7 @@
 #include "gui/FormArchiveExtractPage0.h"
 
+#include "gui/ShownPaths.h"
+
 namespace gui {
 
 TFormArchiveExtractPage0::TFormArchiveExtractPage0()
@@ -25,6 +27,16 @@ TFormArchiveExtractPage0::TFormArchiveExtractPage0()
   next_->setDefault(true);
   QPushButton* cancel = AddButton("&Cancel", "Button_ExtractArchiveDialog_Cancel", 311, 240);
   for (QPushButton* b : {back, cancel}) connect(b, &QPushButton::clicked, this, [this] { Dismiss(); });
+}
+
+TExtractChoices TFormArchiveExtractPage0::Choices() const {
+  return {TypedPath(archive_->text()), TypedPath(destination_->text()), createFolders_->isChecked(),
+          overwrite_->isChecked()};
+}
+
+void TFormArchiveExtractPage0::Propose(const std::string& archive, const std::string& destination) {
+  archive_->setText(ShownPath(archive));
+  destination_->setText(ShownPath(destination));
 }
 
 void TFormArchiveExtractPage0::SetAbsolutePaths(bool absolute) {

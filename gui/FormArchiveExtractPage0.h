@@ -2,9 +2,19 @@
 // extraction options.
 #pragma once
 
+#include <string>
+
 #include "gui/DialogPage.h"
 
 namespace gui {
+
+// What the user chose on the extract page; paths in drive form.
+struct TExtractChoices {
+  std::string archive;
+  std::string destination;
+  bool createFolders = false;
+  bool overwrite = false;
+};
 
 class TFormArchiveExtractPage0 : public TDialogPage {
   Q_OBJECT
@@ -18,6 +28,10 @@ class TFormArchiveExtractPage0 : public TDialogPage {
   QPushButton* Next() const { return next_; }
   QPushButton* BrowseArchive() const { return browseArchive_; }
   QPushButton* BrowseDestination() const { return browseDestination_; }
+  TExtractChoices Choices() const;
+  // Fills in the archive and the destination (drive form), shown in the
+  // host's form.
+  void Propose(const std::string& archive, const std::string& destination);
   // An archive with absolute paths: the destination cleared and disabled and
   // the note shown; otherwise the field enabled and the note hidden.
   void SetAbsolutePaths(bool absolute);

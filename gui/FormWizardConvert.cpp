@@ -5,8 +5,8 @@
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 
-#include "engine/sfx_modules.h"
 #include "gui/EngineRunner.h"
+#include "gui/ShownPaths.h"
 
 namespace gui {
 
@@ -67,6 +67,15 @@ TWizardConvertPage::TWizardConvertPage(const QString& objectName, const QString&
   QPushButton* cancel = AddButton("&Cancel", "Button_" + buttonInfix + "_Cancel", 415, buttonsTop);
   for (QPushButton* b : {back, cancel}) connect(b, &QPushButton::clicked, this, [this] { Dismiss(); });
   SetRunning(false);
+}
+
+TConvertChoices TWizardConvertPage::Choices() const {
+  return {TypedPath(source_->text()), TypedPath(destination_->text())};
+}
+
+void TWizardConvertPage::Propose(const std::string& source, const std::string& destination) {
+  source_->setText(ShownPath(source));
+  destination_->setText(ShownPath(destination));
 }
 
 void TWizardConvertPage::SetRunning(bool running) {

@@ -6,13 +6,25 @@
 #include <QProgressBar>
 #include <QTableWidget>
 
+#include <string>
+
 #include "gui/DialogPage.h"
 
 namespace gui {
 
+// What the user chose in a conversion wizard; paths in drive form.
+struct TConvertChoices {
+  std::string source;
+  std::string destination;
+};
+
 class TWizardConvertPage : public TDialogPage {
   Q_OBJECT
  public:
+  TConvertChoices Choices() const;
+  // Fills in the source and the destination (drive form), shown in the
+  // host's form.
+  void Propose(const std::string& source, const std::string& destination);
   QLabel* Source() const { return source_; }
   QLineEdit* Destination() const { return destination_; }
   QProgressBar* Progress() const { return progress_; }

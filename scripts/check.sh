@@ -3,8 +3,9 @@
 # engine/, settings/, console/ and the stubs' shared core (sfx/stub_core)
 # include no host or toolkit header (every
 # host service goes through platform/, only its portable headers), and
-# nothing in them includes the graphical program; and every source keeps
-# the layout of .clang-format.  The build itself runs with warnings as
+# nothing in them includes the graphical program; in the graphical program
+# only the units that run engine operations include the engine's operation
+# and state headers; and every source keeps the layout of .clang-format.  The build itself runs with warnings as
 # errors (scripts/build.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,6 +44,25 @@ while IFS= read -r line; do
 done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' engine/*.{h,cpp} settings/*.{h,cpp} console/*.{h,cpp} sfx/stub_core.{h,cpp} 2>/dev/null || true)
 
 [ $status -eq 0 ] && echo "check: the portable layers include only portable headers"
+
+# The graphical program's windows get what the engine loaded by value from
+# these units; they alone call the engine's operations or read its state.
+gui_engine_units=" gui/EngineRunner.h gui/EngineRunner.cpp gui/ArchiveOperations.h gui/ArchiveOperations.cpp gui/Application.cpp "
+gui_status=0
+while IFS= read -r line; do
+  file=${line%%:*}
+  header=$(sed -E 's/.*#include[[:space:]]*"([^"]+)".*/\1/' <<<"$line")
+  case "$header" in
+    engine/creation.h | engine/reader.h | engine/conversion.h | engine/state.h | engine/sfx_modules.h | engine/workers.h)
+      if [[ "$gui_engine_units" != *" $file "* ]]; then
+        echo "check: $file includes \"$header\"; only$gui_engine_units may (windows get values from gui/EngineRunner.h)" >&2
+        gui_status=1
+      fi
+      ;;
+  esac
+done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/' gui/*.{h,cpp} 2>/dev/null || true)
+[ $gui_status -eq 0 ] && echo "check: only the engine-running units of gui/ include engine operation headers"
+[ $gui_status -eq 0 ] || status=1
 
 # One layout everywhere (.clang-format): the sources as they are must be
 # what clang-format makes of them.
