@@ -111,70 +111,77 @@ void TCommandBar::AddTip(const QString& text, int page, bool tabTip, int shapeLe
   tips_.push_back(tip);
 }
 
+namespace {
+
+// The command bar's items in the order they are laid out.
+struct ItemDesign {
+  TCommandPage page;
+  const char* region;
+  const char* caption;
+  const char* name;
+  Command command;
+  bool big;
+  bool captionClicks;
+  const char* tip;
+};
+static const ItemDesign kItems[] = {
+    {cpHome, "Archive", "Cre&ate", "Create", Command::Create, false, true, " A "},
+    {cpHome, "Archive", "E&xtract to", "Extract", Command::Extract, true, true, " X "},
+    {cpHome, "Archive", "&Protect", "Protect", Command::Protect, false, true, " P "},
+    {cpHome, "Archive", "&Info", "Info", Command::Information, false, true, " I "},
+    {cpHome, "Archive", "Fi&nd", "Find", Command::None, false, true, " N "},
+    {cpHome, "Archive", "&Test", "Test", Command::Test, false, true, " T "},
+    {cpHome, "Edit", "&View", "View", Command::View, false, true, " V "},
+    {cpHome, "Edit", "Delete", "Delete", Command::Delete, false, true, "DEL"},
+    {cpHome, "Tools", "&Wizard", "Wizard", Command::Wizard, false, true, " W "},
+    {cpHome, "Tools", "&Repair", "Repair", Command::Repair, false, true, " R "},
+    {cpHome, "Convert", "-> &SFX", "ConvertToSFX", Command::ConvertToSFX, false, false, " S "},
+    {cpHome, "Convert", "-> VY&K", "ConvertToDefault", Command::ConvertToDefault, false, false, " K "},
+    {cpHome, "Debug", "&Debug", "Debug", Command::None, false, true, " D "},
+    {cpFile, "Application", "&Exit", "Exit", Command::Exit, false, true, " E "},
+    {cpOptions, "Options", "Settin&gs", "Settings", Command::Settings, false, true, " G "},
+    {cpHelp, "Help", "He&lp", "Help", Command::Help, false, true, " L "},
+    {cpHelp, "Help", "Home", "Home", Command::HomePageAddress, false, true, " Home "},
+    {cpHelp, "Help", "A&bout", "About", Command::About, false, true, " B "},
+};
+
+}  // namespace
+
+QLabel* TCommandBar::AddRegion(TCommandPage page, const QString& name, int left, int right, int separatorLeft) {
+  // Home's captions are centred under their regions; the other pages'
+  // stand at their given left.
+  QLabel* caption =
+      MakeLabel(window_, "Label_ZXGUI_Region_" + name, name.toHtmlEscaped(), left, kRegionTop, right - left, 16,
+                page == cpHome ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
+  // Region captions are small print, as the design's 8 points.
+  QFont small = caption->font();
+  small.setPointSize(8);
+  caption->setFont(small);
+  if (page != cpHome) caption->adjustSize();
+  SetTextColour(caption, QColor(0x70, 0x70, 0x70));
+  auto* separator = new Shape(window_, "Shape_ZXGUI_Separator_" + name);
+  separator->SetFill(WinColor(0xD2D2D2));
+  separator->SetPen(WinColor(0xD2D2D2));
+  separator->setGeometry(separatorLeft, kSeparatorTop, 1, kSeparatorHeight);
+  pageParts_.push_back({page, caption});
+  pageParts_.push_back({page, separator});
+  if (name == "Debug") debugParts_.insert(debugParts_.end(), {caption, separator});
+  return caption;
+}
+
 void TCommandBar::BuildItems() {
-  struct ItemDesign {
-    TCommandPage page;
-    const char* region;
-    const char* caption;
-    const char* name;
-    Command command;
-    bool big;
-    bool captionClicks;
-    const char* tip;
-  };
-  static const ItemDesign kItems[] = {
-      {cpHome, "Archive", "Cre&ate", "Create", Command::Create, false, true, " A "},
-      {cpHome, "Archive", "E&xtract to", "Extract", Command::Extract, true, true, " X "},
-      {cpHome, "Archive", "&Protect", "Protect", Command::Protect, false, true, " P "},
-      {cpHome, "Archive", "&Info", "Info", Command::Information, false, true, " I "},
-      {cpHome, "Archive", "Fi&nd", "Find", Command::None, false, true, " N "},
-      {cpHome, "Archive", "&Test", "Test", Command::Test, false, true, " T "},
-      {cpHome, "Edit", "&View", "View", Command::View, false, true, " V "},
-      {cpHome, "Edit", "Delete", "Delete", Command::Delete, false, true, "DEL"},
-      {cpHome, "Tools", "&Wizard", "Wizard", Command::Wizard, false, true, " W "},
-      {cpHome, "Tools", "&Repair", "Repair", Command::Repair, false, true, " R "},
-      {cpHome, "Convert", "-> &SFX", "ConvertToSFX", Command::ConvertToSFX, false, false, " S "},
-      {cpHome, "Convert", "-> VY&K", "ConvertToDefault", Command::ConvertToDefault, false, false, " K "},
-      {cpHome, "Debug", "&Debug", "Debug", Command::None, false, true, " D "},
-      {cpFile, "Application", "&Exit", "Exit", Command::Exit, false, true, " E "},
-      {cpOptions, "Options", "Settin&gs", "Settings", Command::Settings, false, true, " G "},
-      {cpHelp, "Help", "He&lp", "Help", Command::Help, false, true, " L "},
-      {cpHelp, "Help", "Home", "Home", Command::HomePageAddress, false, true, " Home "},
-      {cpHelp, "Help", "A&bout", "About", Command::About, false, true, " B "},
-  };
   static const char* kPageNames[4] = {"File", "Home", "Options", "Help"};
   // Home: items side by side, regions split by separators.  The other
   // pages sit at the left edge.
   int x = 6, regionStart = 6;
   QString region;
-  auto closeRegion = [&](TCommandPage page, const QString& name, int left, int right, int separatorLeft) {
-    // Home's captions are centred under their regions; the other pages'
-    // stand at their given left.
-    QLabel* caption =
-        MakeLabel(window_, "Label_ZXGUI_Region_" + name, name.toHtmlEscaped(), left, kRegionTop, right - left, 16,
-                  page == cpHome ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
-    // Region captions are small print, as the design's 8 points.
-    QFont small = caption->font();
-    small.setPointSize(8);
-    caption->setFont(small);
-    if (page != cpHome) caption->adjustSize();
-    SetTextColour(caption, QColor(0x70, 0x70, 0x70));
-    auto* separator = new Shape(window_, "Shape_ZXGUI_Separator_" + name);
-    separator->SetFill(WinColor(0xD2D2D2));
-    separator->SetPen(WinColor(0xD2D2D2));
-    separator->setGeometry(separatorLeft, kSeparatorTop, 1, kSeparatorHeight);
-    pageParts_.push_back({page, caption});
-    pageParts_.push_back({page, separator});
-    if (name == "Debug") debugParts_.insert(debugParts_.end(), {caption, separator});
-    return caption;
-  };
   int helpIndex = 0;
   for (const ItemDesign& item : kItems) {
     int imageLeft, captionLeft, slotWidth = item.big ? 63 : 46;
     if (item.page == cpHome) {
       if (region != item.region) {
         if (!region.isEmpty()) {
-          closeRegion(cpHome, region, regionStart, x, x + 3);
+          AddRegion(cpHome, region, regionStart, x, x + 3);
           x += 7;
         }
         region = item.region;
@@ -211,10 +218,10 @@ void TCommandBar::BuildItems() {
       if (QString(item.name) == "Debug") debugParts_.insert(debugParts_.end(), {image, caption});
     }
   }
-  closeRegion(cpHome, region, regionStart, x, x + 3);
-  closeRegion(cpFile, "Application", 3, 57, 57);
-  closeRegion(cpOptions, "Options", 11, 57, 57);
-  closeRegion(cpHelp, "Help", 65, 149, 149);
+  AddRegion(cpHome, region, regionStart, x, x + 3);
+  AddRegion(cpFile, "Application", 3, 57, 57);
+  AddRegion(cpOptions, "Options", 11, 57, 57);
+  AddRegion(cpHelp, "Help", 65, 149, 149);
   // The other pages' tips, at their places.
   AddTip(" E ", cpFile, false, 15, 24, kTipTop);
   AddTip(" G ", cpOptions, false, 15, 24, kTipTop);

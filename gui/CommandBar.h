@@ -60,6 +60,8 @@ class TCommandBar : public QObject {
   };
   void BuildTabs();
   void BuildItems();
+  // A region's caption and the separator after it, on the page.
+  QLabel* AddRegion(TCommandPage page, const QString& name, int left, int right, int separatorLeft);
   void AddTip(const QString& text, int page, bool tabTip, int shapeLeft, int labelLeft, int top);
   void PlaceTip(const QString& text, int shapeLeft, int labelLeft);
   void HoverItem(Item& item, bool entering);
