@@ -166,7 +166,10 @@ std::string MergeProfileText(std::string content, bool existed, std::string_view
   }
   if (begin == lines.size()) {
     if (!lines.empty() && !Trimmed(lines.back()).empty()) lines.emplace_back();
-    lines.push_back("[" + std::string(section) + "]");
+    std::string header(1, '[');
+    header.append(section);
+    header.push_back(']');
+    lines.push_back(std::move(header));
     begin = lines.size() - 1;
   }
   for (const auto& [key, value] : values) {
