@@ -18,8 +18,8 @@ namespace platform {
 
 namespace {
 
-constexpr uint32_t kModifierBits = kRightAltPressed | kLeftAltPressed | kRightCtrlPressed | kLeftCtrlPressed |
-                                   kShiftPressed;
+constexpr uint32_t kModifierBits =
+    kRightAltPressed | kLeftAltPressed | kRightCtrlPressed | kLeftCtrlPressed | kShiftPressed;
 
 InputEvent EventOf(const INPUT_RECORD& record) {
   InputEvent event;
@@ -160,6 +160,9 @@ class Win32Console : public ConsoleDevice {
     if (inputIsConsole_) {
       INPUT_RECORD record;
       DWORD got = 0;
+      // Waits by looking at the queue: some consoles (wine's on a terminal)
+      // move typed keys into it only when it is looked at.
+      while (PeekConsoleInputW(input_, &record, 1, &got) && got == 0) WaitForSingleObject(input_, 50);
       if (!ReadConsoleInputW(input_, &record, 1, &got) || got == 0) return false;
       event = EventOf(record);
       return true;
