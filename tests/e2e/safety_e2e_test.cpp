@@ -25,7 +25,7 @@ using testsupport::HasTemporaryFile;
 using testsupport::PseudoRandom;
 using testsupport::SnapshotTree;
 
-class SafetyE2E : public ::testing::TestWithParam<const char*> {
+class SafetyE2E : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     root_ = drive_.host();
@@ -36,7 +36,9 @@ class SafetyE2E : public ::testing::TestWithParam<const char*> {
     ASSERT_TRUE(fs::exists(testsupport::BuiltProgram(GetParam())));
   }
 
-  std::string P(const std::string& relative) const { return root_ + "/" + relative; }
+  // Host path, and the path as the program takes it.
+  std::string H(const std::string& relative) const { return root_ + "/" + relative; }
+  std::string P(const std::string& relative) const { return testsupport::ProgramPath(GetParam(), H(relative)); }
 
   std::vector<std::string> Environment() const {
     return {"ZORBEX_DRIVES=C=" + root_ + ";D=/", "HOME=" + root_ + "/home",
@@ -57,8 +59,9 @@ class SafetyE2E : public ::testing::TestWithParam<const char*> {
       return testsupport::RunProgram(testsupport::BuiltProgram(GetParam()), arguments, Environment(), "", root_);
     const std::string bin = P("bin");
     fs::create_directories(bin);
-    for (const std::string& name : {std::string(GetParam()), std::string("ZORBEX.INI"), std::string("ZRBXSFXM.DAT")})
-      fs::copy_file(testsupport::BuiltProgram(name), bin + "/" + name, fs::copy_options::overwrite_existing);
+    const fs::path built = testsupport::BuiltProgram(GetParam());
+    for (const std::string& name : {GetParam(), std::string("ZORBEX.INI"), std::string("ZRBXSFXM.DAT")})
+      fs::copy_file(built.parent_path() / name, bin + "/" + name, fs::copy_options::overwrite_existing);
     fs::permissions(bin, fs::perms::all);
     std::vector<std::string> setpriv = {"--reuid=65534", "--regid=65534", "--clear-groups", bin + "/" + GetParam()};
     setpriv.insert(setpriv.end(), arguments.begin(), arguments.end());
@@ -70,6 +73,7 @@ class SafetyE2E : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(SafetyE2E, ControlCharactersInNamesAreShownEscapedAndNotExtracted) {
+  if (testsupport::IsWindowsProgram(GetParam())) GTEST_SKIP() << "Windows names cannot hold control characters";
   const std::string hostile = "evil\x1B]0;owned\x07\x1B[2Jname\nFAKE.txt";
   testsupport::WriteProgramFile(P("src/" + hostile), "payload");
   testsupport::WriteProgramFile(P("src/ok.txt"), "ok");
@@ -108,13 +112,15 @@ TEST_P(SafetyE2E, ConcurrentCreatesOfOnePathEachLeaveAWholeArchive) {
   EXPECT_EQ(Run({P("same.vyk"), "/t"}).exitCode, 0);
   ProgramRun extract = Run({P("same.vyk"), P("out"), "/x"});
   ASSERT_EQ(extract.exitCode, 0) << extract.output;
-  const std::string winner = fs::exists(P("out/src0")) ? "src0" : "src1";
+  const std::string winner = fs::exists(H("out/src0")) ? "src0" : "src1";
   EXPECT_EQ(SnapshotTree(P("out/" + winner)), SnapshotTree(P(winner)));
   EXPECT_EQ(SnapshotTree(P("out")).size(), 3u);
   EXPECT_FALSE(HasTemporaryFile(root_));
 }
 
 TEST_P(SafetyE2E, FilesThatCannotBeReplacedAreKeptWithoutRootRights) {
+  if (testsupport::IsWindowsProgram(GetParam()))
+    GTEST_SKIP() << "wine runs only for the owner of its prefix; folder permissions are not Windows ACLs";
   testsupport::WriteProgramFile(P("src/a.txt"), "new a");
   ASSERT_EQ(Run({P("src"), P("good.vyk"), "/a"}).exitCode, 0);
   // A folder its owner has closed: the files in it are writable, but the
@@ -153,7 +159,7 @@ TEST_P(SafetyE2E, FilesThatCannotBeReplacedAreKeptWithoutRootRights) {
 
 // A small file system that fills up during the write.
 TEST_P(SafetyE2E, AFullDiskKeepsTheEarlierFiles) {
-  const std::string small = P("small");
+  const std::string small = H("small");
   fs::create_directories(small);
   if (geteuid() != 0 || mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
     GTEST_SKIP() << "mounting a small file system needs root; console_tests inject the same write failures";
@@ -180,6 +186,7 @@ TEST_P(SafetyE2E, AFullDiskKeepsTheEarlierFiles) {
   EXPECT_FALSE(HasTemporaryFile(small));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, SafetyE2E, ::testing::Values("ZRBX64c", "ZRBX32c"));
+INSTANTIATE_TEST_SUITE_P(Programs, SafetyE2E, ::testing::ValuesIn(testsupport::ConsolePrograms()),
+                         testsupport::ProgramName);
 
 }  // namespace
