@@ -11,9 +11,8 @@ std::string LowerCase(std::string_view text) {
   std::wstring wide = win32::Wide(text);
   if (wide.empty()) return std::string();
   std::wstring lower(wide.size(), L'\0');
-  const int length =
-      LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, wide.c_str(), int(wide.size()), lower.data(),
-                    int(lower.size()), nullptr, nullptr, 0);
+  const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, wide.c_str(), int(wide.size()), lower.data(),
+                                   int(lower.size()), nullptr, nullptr, 0);
   if (length <= 0) {
     // ASCII letters at least.
     for (wchar_t& c : wide)

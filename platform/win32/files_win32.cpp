@@ -58,7 +58,6 @@ std::string FullPath(std::string_view path) {
   return Narrow(full);
 }
 
-
 int Descriptor(HANDLE handle, int flags) {
   if (handle == INVALID_HANDLE_VALUE) return -1;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
@@ -134,7 +133,6 @@ bool IsRealFolder(HANDLE handle) {
   return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !RedirectsName(handle, info.dwFileAttributes);
 }
 
-
 std::string NextTemporaryName() {
   static const uint64_t seed = [] {
     LARGE_INTEGER counter;
@@ -154,8 +152,8 @@ namespace {
 
 // The attribute word this layer reports: the host's own bits that the
 // format knows.
-constexpr DWORD kKnownAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive |
-                                   kAttrNormal | kAttrReparsePoint;
+constexpr DWORD kKnownAttributes =
+    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive | kAttrNormal | kAttrReparsePoint;
 
 DWORD Attributes(std::string_view path) {
   const std::wstring wide = LongPath(path);
@@ -174,8 +172,9 @@ DWORD FollowedAttributes(const std::wstring& path, DWORD own) {
   const bool redirects = win32::RedirectsName(link, own);
   CloseHandle(link);
   if (!redirects) return own & kKnownAttributes & ~DWORD(FILE_ATTRIBUTE_REPARSE_POINT);
-  HANDLE target = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE target =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (target == INVALID_HANDLE_VALUE) return INVALID_FILE_ATTRIBUTES;
   BY_HANDLE_FILE_INFORMATION info;
   const bool known = GetFileInformationByHandle(target, &info) != 0;
@@ -257,8 +256,7 @@ bool ListDirectory(std::string_view folder, std::vector<DirEntry>& entries) {
   if (wide.empty()) return false;
   while (wide.size() > 7 && wide.back() == L'\\') wide.pop_back();
   WIN32_FIND_DATAW found;
-  HANDLE find =
-      FindFirstFileExW((wide + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  HANDLE find = FindFirstFileExW((wide + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) {
     // An empty folder still lists (with nothing in it).
     return GetLastError() == ERROR_FILE_NOT_FOUND && DirectoryExists(folder);
@@ -361,8 +359,8 @@ bool SameFile(std::string_view a, std::string_view b) {
            infoA.nFileIndexLow == infoB.nFileIndexLow;
   // At least one does not exist: the full spellings, compared as the file
   // system compares names (without regard to case).
-  return !wideA.empty() && CompareStringOrdinal(wideA.c_str(), int(wideA.size()), wideB.c_str(), int(wideB.size()),
-                                                TRUE) == CSTR_EQUAL;
+  return !wideA.empty() &&
+         CompareStringOrdinal(wideA.c_str(), int(wideA.size()), wideB.c_str(), int(wideB.size()), TRUE) == CSTR_EQUAL;
 }
 
 bool RemoveTree(std::string_view path) {
@@ -541,7 +539,8 @@ bool ReplacementFile::Commit(bool replace) {
   const bool synced = !replacing || file_->Sync();
   file_->Close();
   if (!synced || detail::InjectFault(kFaultRename) ||
-      !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0))) {
+      !MoveFileExW(temporary.c_str(), target.c_str(),
+                   MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0))) {
     // A read-only new file (its permissions) must lose the bit to go.
     ::SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::DeleteFileW(temporary.c_str());

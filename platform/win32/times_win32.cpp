@@ -29,8 +29,7 @@ double DayCountOfLocal(const SYSTEMTIME& local) {
                  error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string reason = text ? win32::Narrow(text) : "error " + std::to_string(error);
   if (text) LocalFree(text);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
-    reason.pop_back();
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
   throw zorbex::EPlatformError(std::string("Unable to read the ") + what + " of " + std::string(path) + ": " + reason);
 }
 
@@ -57,9 +56,7 @@ double DayCountOfFileTime(const FILETIME& utc) {
 
 }  // namespace win32
 
-double GetCreationTime(std::string_view path) {
-  return win32::DayCountOfFileTime(TimeOf("creation time", path, true));
-}
+double GetCreationTime(std::string_view path) { return win32::DayCountOfFileTime(TimeOf("creation time", path, true)); }
 
 double GetLastWriteTime(std::string_view path) {
   return win32::DayCountOfFileTime(TimeOf("last-write time", path, false));
