@@ -255,14 +255,16 @@ size_t File::Read(void* buffer, size_t count) {
   if (fd_ < 0 || detail::InjectFault(kFaultRead)) return 0;
   auto* p = static_cast<char*>(buffer);
   return detail::TransferInChunks(
-      count, [&](size_t at, size_t n) { return static_cast<long long>(::read(fd_, p + at, n)); }, [] { return errno == EINTR; });
+      count, [&](size_t at, size_t n) { return static_cast<long long>(::read(fd_, p + at, n)); },
+      [] { return errno == EINTR; });
 }
 
 size_t File::Write(const void* buffer, size_t count) {
   if (fd_ < 0 || detail::InjectFault(kFaultWrite)) return 0;
   const auto* p = static_cast<const char*>(buffer);
   return detail::TransferInChunks(
-      count, [&](size_t at, size_t n) { return static_cast<long long>(::write(fd_, p + at, n)); }, [] { return errno == EINTR; });
+      count, [&](size_t at, size_t n) { return static_cast<long long>(::write(fd_, p + at, n)); },
+      [] { return errno == EINTR; });
 }
 
 int64_t File::Seek(int64_t offset) {
