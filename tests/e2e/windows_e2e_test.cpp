@@ -96,6 +96,28 @@ TEST_P(WindowsE2E, ArchivesCrossBetweenHostsBothWays) {
   }
 }
 
+// An archive made on Linux that holds a name Windows reserves for a device
+// (writing to it would reach the device), or one Windows cannot hold: the
+// Windows programs never write it, report the failure and leave no
+// temporary file.
+TEST_P(WindowsE2E, NamesWindowsCannotHoldAreNeverWritten) {
+  for (const std::string name : {"COM¹.txt", "LPT³", "nul.txt", "Con", "trailing dot.", "aux/inside.txt", "a?b"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(H("src"));
+    fs::remove_all(H("out"));
+    testsupport::WriteProgramFile(H("src/first.txt"), "first");
+    testsupport::WriteProgramFile(H("src/" + name), "device");
+    const ProgramRun add = Run("ZRBX64c", {H("src"), H("r.vyk"), "/a"});
+    ASSERT_EQ(add.exitCode, 0) << add.output;
+    const ProgramRun extract = Run(GetParam(), {H("r.vyk"), H("out"), "/x"});
+    EXPECT_EQ(extract.exitCode, 1) << extract.output;
+    EXPECT_NE(extract.output.find("\nERROR("), std::string::npos) << extract.output;
+    const std::string top = name.substr(0, name.find('/'));
+    EXPECT_FALSE(fs::exists(H("out/src/" + top))) << extract.output;
+    EXPECT_FALSE(testsupport::HasTemporaryFile(root_));
+  }
+}
+
 // Forty creations with two workers each: every run ends normally (a fault in
 // the workers' thread ends would end some of them with a crash).
 TEST_P(WindowsE2E, FortyCreationsWithTwoWorkers) {
