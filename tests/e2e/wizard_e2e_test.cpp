@@ -210,6 +210,14 @@ TEST_P(WindowsWizardE2eTest, MenuInColourKeysAndEscDuringAnAdd) {
   EXPECT_FALSE(drive.Exists("w.vyk"));
 }
 
+TEST_P(WindowsWizardE2eTest, RefusedWhenInputAndOutputAreNotAConsole) {
+  const testsupport::ProgramRun run =
+      testsupport::RunProgram(testsupport::BuiltProgram(GetParam()), {"/w", "/ini-"}, {}, "c\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("ERROR: The wizard needs an interactive console"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("ZORBEX ARCHIVER WIZARD"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, WindowsWizardE2eTest, ::testing::ValuesIn([] {
                            std::vector<std::string> programs;
                            for (const std::string& name : testsupport::ConsolePrograms())
