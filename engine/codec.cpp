@@ -1,11 +1,13 @@
-// The codec: libdeflate with a compressor and a decompressor kept per thread
-// and per level (allocating one costs more than compressing a small file),
-// or zlib's one-shot calls.
+// The codec: libdeflate with compressors (per level) and decompressors kept
+// for reuse (allocating one costs more than compressing a small file), or
+// zlib's one-shot calls.
 #include "engine/codec.h"
 
 #include <zlib.h>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #ifdef ZORBEX_WITH_LIBDEFLATE
 #include <libdeflate.h>
@@ -28,29 +30,80 @@ int LibdeflateLevel(CodecLevel level) {
   return 6;
 }
 
-// One compressor per level and one decompressor, per thread, freed when the
-// thread ends.
-struct ThreadCodecs {
-  libdeflate_compressor* compressors[4] = {};
-  libdeflate_decompressor* decompressor = nullptr;
-  ~ThreadCodecs() {
-    for (libdeflate_compressor* c : compressors)
-      if (c != nullptr) libdeflate_free_compressor(c);
-    if (decompressor != nullptr) libdeflate_free_decompressor(decompressor);
+// Compressors (one kind per level) and decompressors are kept for reuse in
+// free lists shared by every thread: a call borrows one and gives it back
+// when it is done, so there are never more of a kind than calls that ran at
+// the same time (the workers), and they are freed when the program ends.
+// No per-thread storage with a destructor is involved: some hosts' thread
+// runtimes cannot run such destructors safely when a worker thread ends.
+template <typename Codec>
+class CodecPool {
+ public:
+  using Allocate = Codec* (*)(int);
+  using Free = void (*)(Codec*);
+  CodecPool(Allocate allocate, Free release) : allocate_(allocate), release_(release) {}
+  ~CodecPool() {
+    for (auto& list : spare_)
+      for (Codec* codec : list) release_(codec);
   }
+  CodecPool(const CodecPool&) = delete;
+  CodecPool& operator=(const CodecPool&) = delete;
+
+  // A codec of the kind, or nullptr when none can be allocated.
+  Codec* Borrow(int kind) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto& list = spare_[kind];
+      if (!list.empty()) {
+        Codec* codec = list.back();
+        list.pop_back();
+        return codec;
+      }
+    }
+    return allocate_(kind);
+  }
+  void GiveBack(int kind, Codec* codec) {
+    if (codec == nullptr) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    spare_[kind].push_back(codec);
+  }
+
+ private:
+  Allocate allocate_;
+  Free release_;
+  std::mutex mutex_;
+  std::vector<Codec*> spare_[4];
 };
-thread_local ThreadCodecs codecs;
 
-libdeflate_compressor* Compressor(CodecLevel level) {
-  libdeflate_compressor*& c = codecs.compressors[static_cast<int>(level)];
-  if (c == nullptr) c = libdeflate_alloc_compressor(LibdeflateLevel(level));
-  return c;
+// Kinds are the levels' indexes (CodecLevel); a decompressor has one kind.
+CodecPool<libdeflate_compressor>& Compressors() {
+  static CodecPool<libdeflate_compressor> pool(
+      [](int kind) { return libdeflate_alloc_compressor(LibdeflateLevel(static_cast<CodecLevel>(kind))); },
+      libdeflate_free_compressor);
+  return pool;
 }
 
-libdeflate_decompressor* Decompressor() {
-  if (codecs.decompressor == nullptr) codecs.decompressor = libdeflate_alloc_decompressor();
-  return codecs.decompressor;
+CodecPool<libdeflate_decompressor>& Decompressors() {
+  static CodecPool<libdeflate_decompressor> pool([](int) { return libdeflate_alloc_decompressor(); },
+                                                 libdeflate_free_decompressor);
+  return pool;
 }
+
+// Holds a borrowed codec for one call.
+template <typename Codec>
+class Borrowed {
+ public:
+  Borrowed(CodecPool<Codec>& pool, int kind) : pool_(pool), kind_(kind), codec_(pool.Borrow(kind)) {}
+  ~Borrowed() { pool_.GiveBack(kind_, codec_); }
+  Borrowed(const Borrowed&) = delete;
+  Borrowed& operator=(const Borrowed&) = delete;
+  Codec* get() const { return codec_; }
+
+ private:
+  CodecPool<Codec>& pool_;
+  int kind_;
+  Codec* codec_;
+};
 #else
 std::atomic<CodecBackend> backend{CodecBackend::Zlib};
 #endif
@@ -82,7 +135,8 @@ uint8_t CodecCompress(const uint8_t* source, size_t length, CodecLevel level, TA
   output.clear();
 #ifdef ZORBEX_WITH_LIBDEFLATE
   if (backend == CodecBackend::Libdeflate) {
-    libdeflate_compressor* compressor = Compressor(level);
+    const Borrowed<libdeflate_compressor> borrowed(Compressors(), static_cast<int>(level));
+    libdeflate_compressor* compressor = borrowed.get();
     if (compressor == nullptr) return brCodecNoMemory;
     if (!TryResize(output, libdeflate_zlib_compress_bound(compressor, length))) return brNoMemory;
     const size_t written = libdeflate_zlib_compress(compressor, source, length, output.data(), output.size());
@@ -111,7 +165,8 @@ uint8_t CodecDecompress(const uint8_t* source, size_t length, uint8_t* output, s
   if (output == nullptr) output = &spare;  // an empty output still needs a pointer
 #ifdef ZORBEX_WITH_LIBDEFLATE
   if (backend == CodecBackend::Libdeflate) {
-    libdeflate_decompressor* decompressor = Decompressor();
+    const Borrowed<libdeflate_decompressor> borrowed(Decompressors(), 0);
+    libdeflate_decompressor* decompressor = borrowed.get();
     if (decompressor == nullptr) return brCodecNoMemory;
     switch (libdeflate_zlib_decompress(decompressor, source, length, output, capacity, &produced)) {
       case LIBDEFLATE_SUCCESS: return 0;

@@ -295,36 +295,20 @@ std::unique_ptr<File> File::Create(std::string_view path) {
   return std::unique_ptr<File>(new File(fd));
 }
 
-namespace {
-// Moves count bytes with read or write, in chunks, over partial transfers and
-// interruptions; returns the count moved (short on failure or end of file).
-template <typename Transfer>
-size_t TransferAll(size_t count, Transfer transfer) {
-  size_t done = 0;
-  while (done < count) {
-    const size_t chunk = std::min<size_t>(count - done, size_t(1) << 30);
-    const ssize_t n = transfer(done, chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (n == 0) break;
-    done += size_t(n);
-  }
-  return done;
-}
-}  // namespace
-
 size_t File::Read(void* buffer, size_t count) {
   if (fd_ < 0 || detail::InjectFault(kFaultRead)) return 0;
   auto* p = static_cast<char*>(buffer);
-  return TransferAll(count, [&](size_t at, size_t n) { return ::read(fd_, p + at, n); });
+  return detail::TransferInChunks(
+      count, [&](size_t at, size_t n) { return static_cast<long long>(::read(fd_, p + at, n)); },
+      [] { return errno == EINTR; });
 }
 
 size_t File::Write(const void* buffer, size_t count) {
   if (fd_ < 0 || detail::InjectFault(kFaultWrite)) return 0;
   const auto* p = static_cast<const char*>(buffer);
-  return TransferAll(count, [&](size_t at, size_t n) { return ::write(fd_, p + at, n); });
+  return detail::TransferInChunks(
+      count, [&](size_t at, size_t n) { return static_cast<long long>(::write(fd_, p + at, n)); },
+      [] { return errno == EINTR; });
 }
 
 int64_t File::Seek(int64_t offset) {
@@ -337,13 +321,6 @@ int64_t File::SeekEnd() {
   if (fd_ < 0 || detail::InjectFault(kFaultSeek)) return -1;
   const off_t result = lseek(fd_, 0, SEEK_END);
   return result < 0 ? -1 : int64_t(result);
-}
-
-int64_t File::SeekEnd32() {
-  const int64_t length = SeekEnd();
-  if (length < 0 || length > int64_t(0xFFFFFFFFu)) return -1;
-  // The position as a signed 32-bit number: 2 GiB and more come back negative.
-  return int64_t(int32_t(uint32_t(length)));
 }
 
 int64_t File::Position() {
@@ -365,9 +342,6 @@ void File::Close() {
 
 namespace {
 
-constexpr char kTemporaryPrefix[] = ".~zrbx-";
-constexpr char kTemporarySuffix[] = ".tmp";
-constexpr int kTemporaryDigits = 16;
 // A temporary file unchanged for this long, and held by no process, was left
 // by a writer that was killed.
 constexpr time_t kStaleAfterSeconds = 5 * 60;
@@ -382,20 +356,7 @@ std::string TemporaryName() {
     return random;
   }();
   static std::atomic<uint64_t> sequence{0};
-  const uint64_t value = seed + sequence++ * 0x9E3779B97F4A7C15ull;
-  char name[64];
-  snprintf(name, sizeof name, "%s%016llx%s", kTemporaryPrefix, static_cast<unsigned long long>(value),
-           kTemporarySuffix);
-  return name;
-}
-
-bool IsTemporaryName(std::string_view name) {
-  const std::string_view prefix(kTemporaryPrefix), suffix(kTemporarySuffix);
-  if (name.size() != prefix.size() + kTemporaryDigits + suffix.size() || name.substr(0, prefix.size()) != prefix ||
-      name.substr(name.size() - suffix.size()) != suffix)
-    return false;
-  const std::string_view digits = name.substr(prefix.size(), kTemporaryDigits);
-  return std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  return detail::TemporaryFileName(seed + sequence++ * 0x9E3779B97F4A7C15ull);
 }
 
 // One element of a path: not empty, no separator, not "." or "..".
@@ -576,7 +537,7 @@ size_t Folder::RemoveStaleTemporaries() const {
   }
   std::vector<std::string> candidates;
   while (const dirent* item = readdir(dir))
-    if (IsTemporaryName(item->d_name)) candidates.emplace_back(item->d_name);
+    if (detail::IsTemporaryFileName(item->d_name)) candidates.emplace_back(item->d_name);
   closedir(dir);
 
   size_t removed = 0;

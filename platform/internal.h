@@ -2,10 +2,12 @@
 // includes this header.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::detail {
@@ -40,5 +42,38 @@ int StdinReadByte();
 // True when a byte can be read without blocking (buffered or ready on the
 // descriptor, waiting at most timeoutMs milliseconds).
 bool StdinByteReady(int timeoutMs);
+
+// The whole content of a file; false when it cannot be read.
+bool ReadWholeFile(std::string_view path, std::string& content);
+// The INI text with the keys of the section set (see WriteProfileStrings):
+// content is the file's text (empty for a file that did not exist).
+std::string MergeProfileText(std::string content, bool existed, std::string_view section,
+                             const std::vector<std::pair<std::string, std::string>>& values);
+
+// Moves count bytes in pieces of at most 1 GiB with transfer(offset, size),
+// which returns the count it moved, 0 at the end, or -1 on failure (retry
+// says whether that failure is worth another attempt); returns the count
+// moved (short on failure or at the end).
+template <typename Transfer, typename Retry>
+size_t TransferInChunks(size_t count, Transfer transfer, Retry retry) {
+  size_t done = 0;
+  while (done < count) {
+    const size_t chunk = count - done < (size_t(1) << 30) ? count - done : size_t(1) << 30;
+    const long long n = transfer(done, chunk);
+    if (n < 0) {
+      if (retry()) continue;
+      break;
+    }
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return done;
+}
+
+// The hidden name of a temporary file made from a number that differs from
+// every other writer's (".~zrbx-<16 hex digits>.tmp").
+std::string TemporaryFileName(uint64_t value);
+// Whether a name has the form TemporaryFileName gives.
+bool IsTemporaryFileName(std::string_view name);
 
 }  // namespace platform::detail

@@ -14,19 +14,56 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed";
 # gives scripts/screenshots.sh a display; the desktop tools check and
 # register the installed entries and file type.  mingw-w64 (POSIX threads)
 # and its static zlib cross-compile the Windows self-extractor stubs; wine64
-# runs them in the tests.  man-db renders the manual page in its test.
+# runs them in the tests; wine32 (i386) runs the i386 Windows console
+# program.  man-db renders the manual page in its test.
 console_packages=(cmake ninja-build g++ zlib1g-dev libdeflate-dev
                   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev)
 test_packages=(g++-multilib zlib1g-dev:i386 libdeflate-dev:i386 libgtest-dev tmux zip unzip time clang
                libclang-rt-14-dev qt6-base-dev xvfb xauth desktop-file-utils shared-mime-info xdg-utils
-               wine64 man-db groff-base clang-format)
+               wine64 wine32:i386 man-db groff-base clang-format)
 packages=("${console_packages[@]}")
 [ "${1:-}" = console ] || packages+=("${test_packages[@]}")
 need=()
 for p in "${packages[@]}"; do
   have "$p" || need+=("$p")
 done
-[ ${#need[@]} -eq 0 ] && exit 0
+
+# libdeflate for the Windows programs: Debian has no mingw-w64 package of it,
+# so its Debian source of the version the Linux build uses is fetched into
+# build-deps/libdeflate (through a private apt configuration with a deb-src
+# entry; the system's configuration is left as it is) and compiled by the
+# Windows builds.  Without it they fall back to zlib.
+fetch_libdeflate() {
+  local repo target version work
+  repo="$(cd "$(dirname "$0")/.." && pwd)"
+  target="$repo/build-deps/libdeflate"
+  [ -f "$target/libdeflate.h" ] && return 0
+  version=$(dpkg-query -W -f='${Version}\n' libdeflate-dev 2>/dev/null | head -n 1)
+  [ -n "$version" ] || return 0
+  work=$(mktemp -d)
+  mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/source"
+  echo "deb-src http://deb.debian.org/debian bookworm main" >"$work/sources.list"
+  cat >"$work/apt.conf" <<CONF
+Dir::Etc::SourceList "$work/sources.list";
+Dir::Etc::SourceParts "/nonexistent";
+Dir::State::Lists "$work/lists";
+Dir::Cache "$work/cache";
+Debug::NoLocking "true";
+CONF
+  if APT_CONFIG="$work/apt.conf" apt-get -qq update >/dev/null 2>&1 &&
+    (cd "$work/source" && APT_CONFIG="$work/apt.conf" apt-get -qq source --download-only "libdeflate=$version" >/dev/null 2>&1); then
+    mkdir -p "$target"
+    tar -xzf "$work"/source/libdeflate_*.orig.tar.gz -C "$target" --strip-components=1
+  else
+    echo "setup: could not fetch libdeflate's source; the Windows programs use zlib" >&2
+  fi
+  rm -rf "$work"
+}
+
+if [ ${#need[@]} -eq 0 ]; then
+  [ "${1:-}" = console ] || fetch_libdeflate
+  exit 0
+fi
 
 # Installing needs root (or sudo).
 as_root=()
@@ -44,3 +81,4 @@ if [ "${1:-}" != console ] && ! dpkg --print-foreign-architectures | grep -qx i3
 fi
 "${as_root[@]}" apt-get update
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
+[ "${1:-}" = console ] || fetch_libdeflate

@@ -1,27 +1,13 @@
-// The host services of the self-extractor stubs on Windows: the part of the
-// platform layer the archive reader and its helpers call, on the Win32 API.
-// Paths come in drive form, which is the native form here; they are made
-// absolute and given the "\\?\" prefix, so that long paths work and names
-// such as "CON" or "a." are taken as plain file names, never as devices.
-//
-// Folders are kept open while something is written below them, without
-// delete sharing, so that no folder on the way can be renamed or replaced
-// by a junction meanwhile; a name inside a folder is looked at without
-// following a reparse point, and a folder opened by name is checked to be
-// a real folder.  Files are accessed through C runtime descriptors over
-// their handles, which is what the portable File and Folder classes keep.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#include <io.h>
+// Files on Windows, addressed by drive-form paths, which are the host's own
+// form here: a path is made absolute and given the "\\?\" prefix, so that
+// long paths work and names such as "CON" or "a." are taken as plain file
+// names, never as devices.  Files are accessed through C runtime
+// descriptors over their handles, which is what the portable File class
+// keeps.
 #include <fcntl.h>
-#include <shellapi.h>
-// The platform layer has functions of these names.
-#undef DeleteFile
-#undef GetFileAttributes
-#undef SetFileAttributes
+#include <io.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -29,8 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/internal.h"
 #include "platform/platform.h"
-#include "platform/win32/host_win32.h"
+#include "platform/win32/internal_win32.h"
 
 namespace platform {
 
@@ -59,29 +46,6 @@ std::wstring LongPath(std::string_view path) {
   return L"\\\\?\\" + full;
 }
 
-std::string OwnExecutablePath() {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
-    if (length == 0) return std::string();
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      return Narrow(buffer);
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-std::vector<std::string> CommandLineArguments() {
-  std::vector<std::string> arguments;
-  int count = 0;
-  LPWSTR* list = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (!list) return arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(Narrow(list[i]));
-  LocalFree(list);
-  return arguments;
-}
-
 std::string FullPath(std::string_view path) {
   const std::wstring full = LongPath(path);
   // Only "\\?\UNC\" and "\\?\X:" have a plain form; any other device
@@ -94,13 +58,6 @@ std::string FullPath(std::string_view path) {
   return Narrow(full);
 }
 
-}  // namespace win32
-
-using win32::LongPath;
-
-namespace {
-
-// A descriptor over a handle; the descriptor owns the handle from here on.
 int Descriptor(HANDLE handle, int flags) {
   if (handle == INVALID_HANDLE_VALUE) return -1;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
@@ -110,7 +67,6 @@ int Descriptor(HANDLE handle, int flags) {
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
-// The full "\\?\" path of an open handle.
 // Volumes without a drive letter have no DOS name: their NT name is
 // reached through "\\?\GLOBALROOT".
 std::wstring PathOfHandle(HANDLE handle) {
@@ -130,11 +86,8 @@ std::wstring PathOfHandle(HANDLE handle) {
   return std::wstring();
 }
 
-// One element of a path as this host can hold it: not empty, not "." or
-// "..", no separator, stream or wildcard character, no control character,
-// no trailing dot or space (the shell could not open such a name), and not
-// a device name ("CON", "nul.txt", "COM1", ...).  Names inside a folder
-// that fail this are never created or opened.
+// Names inside a folder that fail this are never created or opened (a
+// trailing dot or space would make a name the shell cannot open).
 bool IsWindowsElement(std::string_view name) {
   if (name.empty() || name == "." || name == ".." || name.back() == '.' || name.back() == ' ') return false;
   for (const unsigned char c : name)
@@ -145,17 +98,14 @@ bool IsWindowsElement(std::string_view name) {
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
   for (const char* device : kDevices)
     if (stem == device) return false;
-  if (stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) && stem[3] >= '0' && stem[3] <= '9')
-    return false;
+  // COM0-COM9 and LPT0-LPT9, and with a superscript one, two or three
+  // (U+00B9, U+00B2, U+00B3), which Windows reserves as well.
+  if (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) {
+    const std::string_view digit = std::string_view(stem).substr(3);
+    if (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') return false;
+    if (digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3") return false;
+  }
   return true;
-}
-
-std::wstring Inside(int folderFd, std::string_view name) {
-  if (!IsWindowsElement(name)) return std::wstring();
-  std::wstring path = PathOfHandle(HandleOf(folderFd));
-  if (path.empty()) return path;
-  if (path.back() != L'\\') path += L'\\';
-  return path + win32::Wide(name);
 }
 
 // Opens a folder for listing, kept from being renamed or deleted while open;
@@ -183,18 +133,130 @@ bool IsRealFolder(HANDLE handle) {
   return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !RedirectsName(handle, info.dwFileAttributes);
 }
 
+std::string ReasonText(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED: return "permission denied";
+    case ERROR_FILENAME_EXCED_RANGE: return "path too long";
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND: return "no longer there";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return "not enough memory";
+    default: return "system error " + std::to_string(error);
+  }
+}
+
+std::string NextTemporaryName() {
+  static const uint64_t seed = [] {
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return uint64_t(counter.QuadPart) ^ uint64_t(GetCurrentProcessId()) << 40 ^ GetTickCount64() << 20;
+  }();
+  static std::atomic<uint64_t> sequence{0};
+  return detail::TemporaryFileName(seed + sequence++ * 0x9E3779B97F4A7C15ull);
+}
+
+}  // namespace win32
+
+using win32::HandleOf;
+using win32::LongPath;
+
+namespace {
+
+// The attribute word this layer reports: the host's own bits that the
+// format knows.
+constexpr DWORD kKnownAttributes =
+    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive | kAttrNormal | kAttrReparsePoint;
+
 DWORD Attributes(std::string_view path) {
   const std::wstring wide = LongPath(path);
   return wide.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(wide.c_str());
+}
+
+// Attributes of what a path leads to, a link followed (the link bit added);
+// INVALID_FILE_ATTRIBUTES for a dangling link or a device.
+DWORD FollowedAttributes(const std::wstring& path, DWORD own) {
+  if (own == INVALID_FILE_ATTRIBUTES) return own;
+  if (own & FILE_ATTRIBUTE_DEVICE) return INVALID_FILE_ATTRIBUTES;
+  if ((own & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return own & kKnownAttributes;
+  HANDLE link = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (link == INVALID_HANDLE_VALUE) return INVALID_FILE_ATTRIBUTES;
+  const bool redirects = win32::RedirectsName(link, own);
+  CloseHandle(link);
+  if (!redirects) return own & kKnownAttributes & ~DWORD(FILE_ATTRIBUTE_REPARSE_POINT);
+  HANDLE target =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (target == INVALID_HANDLE_VALUE) return INVALID_FILE_ATTRIBUTES;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(target, &info) != 0;
+  CloseHandle(target);
+  if (!known) return INVALID_FILE_ATTRIBUTES;
+  return (info.dwFileAttributes & kKnownAttributes) | FILE_ATTRIBUTE_REPARSE_POINT;
+}
+
+bool IsNotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// A path that names a drive's root or a share's ("\\?\C:\",
+// "\\?\UNC\server\share\"): never removed.
+bool IsVolumeRoot(const std::wstring& full) {
+  std::wstring path = full;
+  while (!path.empty() && path.back() == L'\\') path.pop_back();
+  if (path.size() == 6 && path[5] == L':') return true;
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    const size_t server = path.find(L'\\', 8);
+    return server == std::wstring::npos || path.find(L'\\', server + 1) == std::wstring::npos;
+  }
+  return false;
+}
+
+bool RemoveHostTree(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return IsNotFound(GetLastError());
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    ::SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ::DeleteFileW(path.c_str()) != 0;
+  // A link to a folder is removed itself; what it leads to is left alone.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") RemoveHostTree(path + L"\\" + name);
+      } while (FindNextFileW(find, &found));
+      FindClose(find);
+    }
+  }
+  return ::RemoveDirectoryW(path.c_str()) != 0 || IsNotFound(GetLastError());
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- files
 
+uint32_t GetFileAttributes(std::string_view path) {
+  const std::wstring wide = LongPath(path);
+  if (wide.empty()) return kInvalidAttributes;
+  const DWORD attributes = FollowedAttributes(wide, ::GetFileAttributesW(wide.c_str()));
+  return attributes == INVALID_FILE_ATTRIBUTES ? kInvalidAttributes : uint32_t(attributes);
+}
+
+bool SetFileAttributes(std::string_view path, uint32_t attributes) {
+  const std::wstring wide = LongPath(path);
+  const DWORD now = wide.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(wide.c_str());
+  if (now == INVALID_FILE_ATTRIBUTES) return false;
+  // Only the read-only bit is taken, as on every host.
+  const bool readOnly = attributes != kAttrNormal && (attributes & kAttrReadOnly);
+  const DWORD wanted = readOnly ? now | FILE_ATTRIBUTE_READONLY : now & ~DWORD(FILE_ATTRIBUTE_READONLY);
+  return wanted == now || ::SetFileAttributesW(wide.c_str(), wanted) != 0;
+}
+
+bool IsSpecialFile(std::string_view) { return false; }
+
 bool FileExists(std::string_view path) {
   const DWORD a = Attributes(path);
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  return a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 bool DirectoryExists(std::string_view path) {
@@ -202,7 +264,65 @@ bool DirectoryExists(std::string_view path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool ListDirectory(std::string_view folder, std::vector<DirEntry>& entries, std::vector<ListOmission>* omissions) {
+  entries.clear();
+  std::wstring wide = LongPath(folder);
+  if (wide.empty()) {
+    if (omissions) omissions->push_back({std::string(), "not a valid path"});
+    return false;
+  }
+  while (wide.size() > 7 && wide.back() == L'\\') wide.pop_back();
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileExW((wide + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // An empty folder still lists (with nothing in it).
+    if (error == ERROR_FILE_NOT_FOUND && DirectoryExists(folder)) return true;
+    if (omissions) omissions->push_back({std::string(), win32::ReasonText(error)});
+    return false;
+  }
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    DWORD attributes = found.dwFileAttributes;
+    uint64_t size = uint64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+    FILETIME written = found.ftLastWriteTime;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      const std::wstring full = wide + L"\\" + name;
+      attributes = FollowedAttributes(full, attributes);
+      if (attributes == INVALID_FILE_ATTRIBUTES) continue;  // dangling link
+      WIN32_FILE_ATTRIBUTE_DATA target;
+      if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+          GetFileAttributesExW(full.c_str(), GetFileExInfoStandard, &target)) {
+        // The find data describe the link; its target's size and time count.
+        HANDLE handle = CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        BY_HANDLE_FILE_INFORMATION info;
+        if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info)) {
+          size = uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+          written = info.ftLastWriteTime;
+        }
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+      }
+    } else if (attributes & FILE_ATTRIBUTE_DEVICE) {
+      continue;
+    } else {
+      attributes &= kKnownAttributes;
+    }
+    DirEntry entry;
+    entry.name = win32::Narrow(name);
+    entry.attributes = attributes;
+    entry.lastWriteTime = win32::DayCountOfFileTime(written);
+    entry.size = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : size;
+    entries.push_back(std::move(entry));
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return true;
+}
+
 bool CreateDirectories(std::string_view path) {
+  if (detail::InjectFault(kFaultMakeFolder)) return false;
   const std::wstring full = LongPath(path);
   if (full.empty()) return false;
   // Every folder from the first below the volume root, made when missing.
@@ -220,27 +340,63 @@ bool CreateDirectories(std::string_view path) {
 
 bool DeleteFile(std::string_view path) {
   const std::wstring wide = LongPath(path);
+  // A read-only file refuses deletion (DeleteFileW refuses it too).
   return !wide.empty() && ::DeleteFileW(wide.c_str()) != 0;
 }
 
-// No recycle bin is involved in extraction; nothing is removed here.
-bool MoveToTrash(std::string_view) { return false; }
-
-bool IsSpecialFile(std::string_view) { return false; }
-
-// Drive form is this host's own form: a path a person reads is the path
-// itself, and a path taken in needs only making absolute.
-std::string DisplayPath(std::string_view drivePath) { return std::string(drivePath); }
-std::string ToDrivePath(std::string_view hostPath) {
-  return hostPath.empty() ? std::string() : win32::FullPath(hostPath);
+bool CanReplaceFile(std::string_view path, bool readOnlyToo) {
+  if (path.empty() || path.back() == '\\' || path.back() == '/') return false;
+  const std::wstring wide = LongPath(path);
+  if (wide.empty()) return false;
+  const DWORD own = ::GetFileAttributesW(wide.c_str());
+  if (own == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  const DWORD attributes = FollowedAttributes(wide, own);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  if (!readOnlyToo && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  // The file must be open for a moment with delete access: what a
+  // replacement needs, and what a file in use or protected refuses.
+  HANDLE handle = CreateFileW(wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(handle);
+  return true;
 }
 
-// The browser starts on the first fixed drive.
-std::string HomeFolder() { return std::string(); }
+bool SameFile(std::string_view a, std::string_view b) {
+  const std::wstring wideA = LongPath(a), wideB = LongPath(b);
+  auto identity = [](const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+    if (path.empty()) return false;
+    HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    return known;
+  };
+  BY_HANDLE_FILE_INFORMATION infoA, infoB;
+  if (identity(wideA, infoA) && identity(wideB, infoB))
+    return infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber && infoA.nFileIndexHigh == infoB.nFileIndexHigh &&
+           infoA.nFileIndexLow == infoB.nFileIndexLow;
+  // At least one does not exist: the full spellings, compared as the file
+  // system compares names (without regard to case).
+  return !wideA.empty() &&
+         CompareStringOrdinal(wideA.c_str(), int(wideA.size()), wideB.c_str(), int(wideB.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool RemoveTree(std::string_view path) {
+  std::wstring wide = LongPath(path);
+  if (wide.empty() || IsVolumeRoot(wide)) return false;
+  while (wide.back() == L'\\') wide.pop_back();
+  if (::GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+  return RemoveHostTree(wide);
+}
+
+// ---------------------------------------------------------------- File
 
 File::~File() { Close(); }
 
 std::unique_ptr<File> File::Open(std::string_view path, OpenMode mode) {
+  if (detail::InjectFault(kFaultOpen)) return nullptr;
   const std::wstring wide = LongPath(path);
   if (wide.empty()) return nullptr;
   const DWORD access = mode == OpenMode::Read    ? GENERIC_READ
@@ -248,46 +404,56 @@ std::unique_ptr<File> File::Open(std::string_view path, OpenMode mode) {
                                                  : GENERIC_READ | GENERIC_WRITE;
   HANDLE handle = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | (mode == OpenMode::Read ? FILE_SHARE_WRITE : 0),
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  const int fd = Descriptor(handle, _O_BINARY | (mode == OpenMode::Read ? _O_RDONLY : 0));
+  // Only a file on a disk: never a device or a pipe that could block.
+  if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  const int fd = win32::Descriptor(handle, _O_BINARY | (mode == OpenMode::Read ? _O_RDONLY : 0));
   if (fd < 0) return nullptr;
   return std::unique_ptr<File>(new File(fd));
 }
 
 std::unique_ptr<File> File::Create(std::string_view path) {
+  if (detail::InjectFault(kFaultOpen)) return nullptr;
   const std::wstring wide = LongPath(path);
   if (wide.empty()) return nullptr;
-  HANDLE handle =
-      CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  const int fd = Descriptor(handle, _O_BINARY);
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  const int fd = win32::Descriptor(handle, _O_BINARY);
   if (fd < 0) return nullptr;
   return std::unique_ptr<File>(new File(fd));
 }
 
 size_t File::Read(void* buffer, size_t count) {
-  size_t done = 0;
-  while (fd_ >= 0 && done < count) {
-    const DWORD chunk = DWORD(std::min<size_t>(count - done, 1u << 30));
-    DWORD got = 0;
-    if (!ReadFile(HandleOf(fd_), static_cast<char*>(buffer) + done, chunk, &got, nullptr) || got == 0) break;
-    done += got;
-  }
-  return done;
+  if (fd_ < 0 || detail::InjectFault(kFaultRead)) return 0;
+  auto* p = static_cast<char*>(buffer);
+  HANDLE handle = HandleOf(fd_);
+  return detail::TransferInChunks(
+      count,
+      [&](size_t at, size_t n) {
+        DWORD got = 0;
+        return ReadFile(handle, p + at, DWORD(n), &got, nullptr) ? static_cast<long long>(got) : -1LL;
+      },
+      [] { return false; });
 }
 
 size_t File::Write(const void* buffer, size_t count) {
-  size_t done = 0;
-  while (fd_ >= 0 && done < count) {
-    const DWORD chunk = DWORD(std::min<size_t>(count - done, 1u << 30));
-    DWORD put = 0;
-    if (!WriteFile(HandleOf(fd_), static_cast<const char*>(buffer) + done, chunk, &put, nullptr) || put == 0) break;
-    done += put;
-  }
-  return done;
+  if (fd_ < 0 || detail::InjectFault(kFaultWrite)) return 0;
+  const auto* p = static_cast<const char*>(buffer);
+  HANDLE handle = HandleOf(fd_);
+  return detail::TransferInChunks(
+      count,
+      [&](size_t at, size_t n) {
+        DWORD put = 0;
+        return WriteFile(handle, p + at, DWORD(n), &put, nullptr) ? static_cast<long long>(put) : -1LL;
+      },
+      [] { return false; });
 }
 
 namespace {
 int64_t SeekHandle(int fd, int64_t offset, DWORD method) {
-  if (fd < 0) return -1;
+  if (fd < 0 || detail::InjectFault(kFaultSeek)) return -1;
   LARGE_INTEGER distance, position;
   distance.QuadPart = offset;
   if (!SetFilePointerEx(HandleOf(fd), distance, &position, method)) return -1;
@@ -297,12 +463,6 @@ int64_t SeekHandle(int fd, int64_t offset, DWORD method) {
 
 int64_t File::Seek(int64_t offset) { return offset < 0 ? -1 : SeekHandle(fd_, offset, FILE_BEGIN); }
 int64_t File::SeekEnd() { return SeekHandle(fd_, 0, FILE_END); }
-int64_t File::SeekEnd32() {
-  const int64_t length = SeekEnd();
-  if (length < 0 || length > int64_t(0xFFFFFFFFu)) return -1;
-  // The position as a signed 32-bit number: 2 GiB and more come back negative.
-  return int64_t(int32_t(uint32_t(length)));
-}
 int64_t File::Position() { return SeekHandle(fd_, 0, FILE_CURRENT); }
 bool File::Sync() { return fd_ >= 0 && FlushFileBuffers(HandleOf(fd_)) != 0; }
 void File::Close() {
@@ -310,206 +470,34 @@ void File::Close() {
   fd_ = -1;
 }
 
-// ---------------------------------------------------------------- folders
+// ---------------------------------------------------------------- ReplacementFile
 
-Folder::~Folder() {
-  if (fd_ >= 0) _close(fd_);
+ReplacementFile::~ReplacementFile() = default;
+
+std::unique_ptr<ReplacementFile> ReplacementFile::Create(std::string_view path) {
+  if (path.empty() || path.back() == '\\' || path.back() == '/') return nullptr;
+  const std::string full = win32::FullPath(path);
+  const size_t slash = full.rfind('\\');
+  if (full.empty() || slash == std::string::npos) return nullptr;
+  std::unique_ptr<ReplacementFile> replacement(new ReplacementFile());
+  replacement->folder_ = Folder::Open(full.substr(0, slash + 1));
+  if (!replacement->folder_) return nullptr;
+  replacement->folder_->RemoveStaleTemporaries();
+  replacement->pending_ = replacement->folder_->CreatePending();
+  if (!replacement->pending_) return nullptr;
+  replacement->name_ = full.substr(slash + 1);
+  return replacement;
 }
 
-std::unique_ptr<Folder> Folder::Open(std::string_view path) {
-  const std::wstring wide = LongPath(path);
-  if (wide.empty()) return nullptr;
-  HANDLE handle = OpenFolderHandle(wide, true);
-  if (handle != INVALID_HANDLE_VALUE) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      CloseHandle(handle);
-      return nullptr;
-    }
-  }
-  const int fd = Descriptor(handle, _O_RDONLY);
-  if (fd < 0) return nullptr;
-  return std::unique_ptr<Folder>(new Folder(fd));
+bool ReplacementFile::SetPermissions(uint32_t mode) { return pending_ && pending_->SetPermissions(mode); }
+
+bool ReplacementFile::Commit(bool replace) {
+  if (!pending_) return false;
+  // A file that replaces another reaches the device first.
+  const bool replacing = folder_->Inspect(name_) != Folder::Entry::Missing;
+  const bool placed = pending_->Commit(name_, replace, replacing);
+  pending_.reset();
+  return placed;
 }
-
-Folder::Entry Folder::Inspect(std::string_view name) const {
-  const std::wstring path = Inside(fd_, name);
-  if (path.empty()) return Entry::Other;
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Entry::Missing : Entry::Other;
-  }
-  const DWORD a = data.dwFileAttributes;
-  if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
-    HANDLE handle =
-        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return Entry::Other;
-    const bool redirects = RedirectsName(handle, a);
-    CloseHandle(handle);
-    if (redirects) return Entry::Link;
-  }
-  if (a & FILE_ATTRIBUTE_DIRECTORY) return Entry::Folder;
-  if (a & FILE_ATTRIBUTE_DEVICE) return Entry::Other;
-  return (a & FILE_ATTRIBUTE_READONLY) ? Entry::ReadOnlyFile : Entry::File;
-}
-
-std::unique_ptr<Folder> Folder::OpenChild(std::string_view name) const {
-  const std::wstring path = Inside(fd_, name);
-  if (path.empty()) return nullptr;
-  HANDLE handle = OpenFolderHandle(path, false);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  if (!IsRealFolder(handle)) {
-    CloseHandle(handle);
-    return nullptr;
-  }
-  const int fd = Descriptor(handle, _O_RDONLY);
-  if (fd < 0) return nullptr;
-  return std::unique_ptr<Folder>(new Folder(fd));
-}
-
-// The stubs always extract below a destination folder: a reparse point on
-// the way is never followed.
-std::unique_ptr<Folder> Folder::OpenTrustedLink(std::string_view) const { return nullptr; }
-
-bool Folder::MakeChild(std::string_view name) const {
-  const std::wstring path = Inside(fd_, name);
-  return !path.empty() && ::CreateDirectoryW(path.c_str(), nullptr) != 0;
-}
-
-namespace {
-
-constexpr wchar_t kTemporaryPattern[] = L".~zrbx-????????????????.tmp";
-// A temporary file unchanged for this long, and held by no process, was left
-// by a writer that was killed (in 100-nanosecond units).
-constexpr uint64_t kStaleAfter = 5ull * 60 * 10000000;
-
-uint64_t FileTimeValue(const FILETIME& time) { return uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime; }
-
-}  // namespace
-
-// Windows has no unnamed files: the pending file has a hidden temporary
-// name, which a later run removes if its writer was killed.
-std::unique_ptr<PendingFile> Folder::CreatePending() const {
-  static std::atomic<uint32_t> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char text[48];
-    std::snprintf(text, sizeof text, ".~zrbx-%08lx%04x%04x.tmp", static_cast<unsigned long>(GetTickCount()),
-                  static_cast<unsigned>(GetCurrentProcessId() & 0xFFFF), static_cast<unsigned>(counter++ & 0xFFFF));
-    const std::wstring path = Inside(fd_, text);
-    if (path.empty()) return nullptr;
-    // Delete sharing: a failed pending file is removed before it is closed;
-    // the removal then takes effect at the close.  No other sharing: a
-    // later run sees that its writer still holds it.
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
-      return nullptr;
-    }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
-    if (fd < 0) {
-      FILE_DISPOSITION_INFO remove{TRUE};
-      SetFileInformationByHandle(handle, FileDispositionInfo, &remove, sizeof remove);
-      CloseHandle(handle);
-      return nullptr;
-    }
-    std::unique_ptr<PendingFile> pending(new PendingFile());
-    pending->folder_ = fd_;
-    pending->file_.reset(new File(fd));
-    pending->temporary_ = text;
-    return pending;
-  }
-  return nullptr;
-}
-
-size_t Folder::RemoveStaleTemporaries() const {
-  const std::wstring pattern = Inside(fd_, "x");
-  if (pattern.empty()) return 0;
-  const std::wstring folder = pattern.substr(0, pattern.size() - 1);
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + kTemporaryPattern).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return 0;
-  FILETIME nowTime;
-  GetSystemTimeAsFileTime(&nowTime);
-  const uint64_t now = FileTimeValue(nowTime);
-  size_t removed = 0;
-  do {
-    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-    if (now - FileTimeValue(found.ftLastWriteTime) < kStaleAfter) continue;
-    // Opened without sharing: this fails while any process holds the file.
-    const std::wstring path = folder + found.cFileName;
-    HANDLE handle = CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) continue;
-    FILE_DISPOSITION_INFO remove{TRUE};
-    if (SetFileInformationByHandle(handle, FileDispositionInfo, &remove, sizeof remove)) ++removed;
-    CloseHandle(handle);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  return removed;
-}
-
-PendingFile::~PendingFile() {
-  if (!temporary_.empty()) {
-    const std::wstring path = Inside(folder_, temporary_);
-    if (!path.empty()) ::DeleteFileW(path.c_str());
-  }
-  if (file_) file_->Close();
-}
-
-bool PendingFile::SetPermissions(uint32_t) { return true; }
-
-bool PendingFile::Commit(std::string_view name, bool replace, bool sync) {
-  if (!file_) return false;
-  const bool synced = !sync || file_->Sync();
-  file_->Close();
-  file_.reset();
-  const std::wstring source = Inside(folder_, temporary_), target = Inside(folder_, name);
-  if (!synced || source.empty() || target.empty() ||
-      !MoveFileExW(source.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0))
-    return false;
-  temporary_.clear();
-  return true;
-}
-
-// ---------------------------------------------------------------- process
-
-std::string ProgramFolder() {
-  const std::string own = win32::OwnExecutablePath();
-  const size_t slash = own.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : own.substr(0, slash + 1);
-}
-
-std::optional<std::string> EnvironmentValue(std::string_view name) {
-  const std::wstring wide = win32::Wide(name);
-  const DWORD needed = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
-  if (needed == 0) return std::nullopt;
-  std::wstring value(needed, L'\0');
-  const DWORD length = GetEnvironmentVariableW(wide.c_str(), value.data(), needed);
-  value.resize(length);
-  return win32::Narrow(value);
-}
-
-// The process heap gives large blocks back by itself.
-void ReturnLargeBuffersToSystem() {}
-
-bool StartProgram(std::string_view path, std::string_view parameters) {
-  const std::wstring file = win32::Wide(win32::FullPath(path));
-  const std::wstring arguments = win32::Wide(parameters);
-  std::wstring folder = file.substr(0, file.find_last_of(L'\\') == std::wstring::npos ? 0 : file.find_last_of(L'\\'));
-  SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-  info.lpVerb = L"open";
-  info.lpFile = file.c_str();
-  info.lpParameters = arguments.empty() ? nullptr : arguments.c_str();
-  info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
-  info.nShow = SW_SHOWNORMAL;
-  return ShellExecuteExW(&info) != 0;
-}
-
-void WriteStandardOutput(std::string_view text) { win32::WriteOutput(text); }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
-// End-to-end tests of the console commands: the built ZRBX64c and ZRBX32c run
-// on small trees in a temporary folder mapped as drive C:, their standard
-// output (a pipe, so plain text) compared with the exact texts.
+// End-to-end tests of the console commands: the built ZRBX64c and ZRBX32c
+// (and their Windows builds under wine) run on small trees in a temporary
+// folder mapped as drive C: (for the Windows programs: below wine's drive
+// Z:), their standard output (a pipe, so plain text) compared with the exact
+// texts.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -70,17 +72,30 @@ uint64_t StoredSize(const std::string& content) {
 #endif
 }
 
-class CommandsE2E : public ::testing::TestWithParam<const char*> {
+class CommandsE2E : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     root_ = drive_.host();
     fs::create_directories(root_ + "/home/.local/share");
+    if (testsupport::IsWindowsProgram(GetParam())) {
+      ASSERT_TRUE(fs::exists(testsupport::WineLoader(GetParam()))) << "no wine loader for " << GetParam();
+    }
     ASSERT_TRUE(fs::exists(testsupport::BuiltProgram(GetParam())))
         << testsupport::BuiltProgram(GetParam()) << " has not been built";
   }
 
   // Host path below the temporary drive.
-  std::string P(const std::string& relative) const { return root_ + "/" + relative; }
+  std::string H(const std::string& relative) const { return root_ + "/" + relative; }
+  // The same path as the program takes and shows it.
+  std::string P(const std::string& relative) const { return testsupport::ProgramPath(GetParam(), H(relative)); }
+  // Its drive form, as the engine speaks it.
+  std::string D(const std::string& relative) const {
+    std::string path = testsupport::IsWindowsProgram(GetParam()) ? P(relative) : "C:\\" + relative;
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    return path;
+  }
+  static bool Exists(const std::string& path) { return fs::exists(testsupport::HostPath(path)); }
 
   ProgramRun Run(const std::vector<std::string>& arguments, const std::string& input = "") const {
     // C: is the temporary folder; D: maps the rest of the host, so the
@@ -97,7 +112,7 @@ class CommandsE2E : public ::testing::TestWithParam<const char*> {
   }
 
   void MakeTree(const std::vector<TreeFile>& tree) const {
-    for (const auto& f : tree) testsupport::WriteProgramFile(P(f.folder + f.name), f.content);
+    for (const auto& f : tree) testsupport::WriteProgramFile(H(f.folder + f.name), f.content);
   }
 
   // Expected list line of a file of the tree as stored with relative paths.
@@ -108,9 +123,9 @@ class CommandsE2E : public ::testing::TestWithParam<const char*> {
     const uint64_t before = f.content.size();
     const uint64_t after = StoredSize(f.content);
     const uint64_t ratio = before == 0 ? 100 : after * 100 / before;
-    std::string drivePath = "C:" + folder + f.name;
+    const double created = platform::GetCreationTime(H(f.folder + f.name));
     return folder + f.name + ", " + std::to_string(before) + "/" + std::to_string(after) + "/" + std::to_string(ratio) +
-           ", " + platform::FormatDateTime(platform::GetCreationTime(drivePath)) + ", -a--";
+           ", " + testsupport::ProgramDateText(GetParam(), created) + ", -a--";
   }
 
   std::string CompressingLine(const TreeFile& f) const {
@@ -239,7 +254,7 @@ TEST_P(CommandsE2E, AddRefusalsCreateNoArchive) {
     ProgramRun run = Run(args);
     EXPECT_EQ(Body(run), header + c.expectedAfterHeader);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_FALSE(fs::exists(archive));
+    EXPECT_FALSE(Exists(archive));
   }
 }
 
@@ -283,9 +298,9 @@ TEST_P(CommandsE2E, MSDOSArchiveTypeFallsBackToDefault) {
 
 // A file of 2 GiB (sparse) cannot be archived: the enumeration refuses it.
 TEST_P(CommandsE2E, FileOfTwoGiBIsRefused) {
-  fs::create_directories(P("big"));
+  fs::create_directories(H("big"));
   testsupport::WriteProgramFile(P("big/huge.bin"), "");
-  ASSERT_EQ(truncate(P("big/huge.bin").c_str(), int64_t(1) << 31), 0);
+  ASSERT_EQ(truncate(H("big/huge.bin").c_str(), int64_t(1) << 31), 0);
   const std::string archive = P("big.vyk");
   ProgramRun run = Run({P("big"), archive, "/a", "/ini-"});
   EXPECT_EQ(Body(run),
@@ -307,7 +322,7 @@ TEST_P(CommandsE2E, TestOfDamagedArchiveReportsTheNumber) {
 
 // Lists of an archive without files and of one with a single file.
 TEST_P(CommandsE2E, ListOfArchivesWithNoneAndOneFile) {
-  fs::create_directories(P("nofiles/inner"));
+  fs::create_directories(H("nofiles/inner"));
   ProgramRun add = Run({P("nofiles"), P("none.vyk"), "/a", "/ini-"});
   ASSERT_EQ(add.exitCode, 0) << add.output;
   ProgramRun none = Run({P("none.vyk"), "/l", "/ini-"});
@@ -413,7 +428,7 @@ TEST_P(CommandsE2E, ConversionsRoundTripAndRefusals) {
                 "       Please specify destination SFX archive type by using /at=[%sfxmodule%]\n"
                 "       command line switch.\n");
   EXPECT_EQ(typeZero.exitCode, 1);
-  EXPECT_FALSE(fs::exists(P("z.exe")));
+  EXPECT_FALSE(Exists(P("z.exe")));
 
   ProgramRun itself = Run({archive, archive, "/d2sfx", "/at=2", "/ini-"});
   EXPECT_TRUE(
@@ -501,7 +516,7 @@ TEST_P(CommandsE2E, EraseFileAnswers) {
                              "\":\n\nWARNING: Are you sure want to delete file \"" + victim + "\" ? [Yes/No/Quit] " +
                              c.expectedAnswer);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(fs::exists(victim), !c.deleted);
+    EXPECT_EQ(Exists(victim), !c.deleted);
   }
 }
 
@@ -513,7 +528,7 @@ TEST_P(CommandsE2E, EraseFolderAnsweredYes) {
                            "\":\n\nWARNING: Are you sure want to delete folder \"" + P("src") +
                            "\" ? [Yes/No/Quit] (Yes)\nINFORMATION: Folder was deleted.\n");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_FALSE(fs::exists(P("src")));
+  EXPECT_FALSE(Exists(P("src")));
   EXPECT_EQ(testsupport::ReadProgramFile(P("home/.local/share/Trash/files/src/sub/b.txt")), "bravo");
 }
 
@@ -529,13 +544,13 @@ TEST_P(CommandsE2E, EraseListWithMissingItem) {
                            "\" ? [Yes/No/Quit] (Yes)\nDeleting file \"a.txt\" - Deleted.\n"
                            "Object not found \"missing\".Deleting folder \"dir\" - Deleted.\n");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_FALSE(fs::exists(P("a.txt")));
-  EXPECT_FALSE(fs::exists(P("dir")));
+  EXPECT_FALSE(Exists(P("a.txt")));
+  EXPECT_FALSE(Exists(P("dir")));
 
   testsupport::WriteProgramFile(P("a.txt"), "a");
   run = Run({"a.txt;dir", "/e", "/ini-"}, "n\n");
   EXPECT_TRUE(Body(run).ends_with("[Yes/No/Quit] (No)\n")) << run.output;
-  EXPECT_TRUE(fs::exists(P("a.txt")));
+  EXPECT_TRUE(Exists(P("a.txt")));
 }
 
 // What a person reads: a place on this host as the host names it, a path
@@ -604,4 +619,5 @@ TEST_P(CommandsE2E, PrintedPathsAreHostPathsTypedPathsAsTyped) {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Programs, CommandsE2E, ::testing::Values("ZRBX64c", "ZRBX32c"));
+INSTANTIATE_TEST_SUITE_P(Programs, CommandsE2E, ::testing::ValuesIn(testsupport::ConsolePrograms()),
+                         testsupport::ProgramName);

@@ -1,6 +1,9 @@
 // Switch and configuration-file cases seen from outside: each built program
-// (x86-64 and i386) is copied into a temporary folder with a configuration
-// file of the case's own (or none), run, and judged by what it did.
+// (x86-64 and i386, for Linux and for Windows) is copied into a temporary
+// folder with a configuration file of the case's own (or none), run, and
+// judged by what it did.  The cases' drive C: is the temporary folder; for
+// a Windows program, which has no drive map, its paths are that folder's
+// below wine's drive Z:.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -131,14 +134,24 @@ TEST_P(OptionsE2E, SwitchAndConfigurationCases) {
     const fs::path program = folder / GetParam();
     fs::copy_file(built, program);
     fs::copy_file(fs::path(built).parent_path() / "ZRBXSFXM.DAT", folder / "ZRBXSFXM.DAT");
-    if (c.ini) testsupport::WriteProgramFile((folder / "ZORBEX.INI").string(), c.ini);
+    // "C:\\" as the program reaches the temporary folder.
+    const std::string drive_c = testsupport::ProgramPath(GetParam(), drive.host() + "/");
+    auto onDrive = [&](std::string text) {
+      for (size_t at = text.find("C:\\"); at != std::string::npos; at = text.find("C:\\", at + drive_c.size()))
+        text.replace(at, 3, drive_c);
+      return text;
+    };
+    if (c.ini) testsupport::WriteProgramFile((folder / "ZORBEX.INI").string(), onDrive(c.ini));
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments) arguments.push_back(onDrive(argument));
 
     const ProgramRun run = testsupport::RunProgram(
-        program.string(), c.arguments,
+        program.string(), arguments,
         {"ZORBEX_DRIVES=C=" + drive.host(), "HOME=" + drive.host(), "XDG_DATA_HOME=" + drive.host() + "/xdg"});
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     size_t at = 0;
-    for (const std::string& text : c.expected) {
+    for (const std::string& expected : c.expected) {
+      const std::string text = onDrive(expected);
       const size_t found = run.output.find(text, at);
       EXPECT_NE(found, std::string::npos) << "missing or out of order: " << text << "\n" << run.output;
       if (found != std::string::npos) at = found + text.size();
@@ -161,7 +174,7 @@ TEST_P(OptionsE2E, SwitchAndConfigurationCases) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, OptionsE2E, ::testing::Values("ZRBX64c", "ZRBX32c"),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Programs, OptionsE2E, ::testing::ValuesIn(testsupport::ConsolePrograms()),
+                         testsupport::ProgramName);
 
 }  // namespace

@@ -18,7 +18,7 @@ const char kBannerAndClosing[] =
     "INFORMATION: This program must be run with command line parameter(s).\n"
     "             Run application with \"/?\" parameter to obtain help.\n";
 
-class ProgramE2eTest : public ::testing::TestWithParam<const char*> {
+class ProgramE2eTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     struct stat info;
@@ -36,10 +36,19 @@ TEST_P(ProgramE2eTest, HelpIsPlainTextAndExits0) {
   const testsupport::ProgramRun run =
       testsupport::RunProgram(testsupport::BuiltProgram(GetParam()), {"/ini-", "/?"}, {});
   EXPECT_EQ(run.exitCode, 0);
-  // No colour codes, no markers, no carriage returns in redirected output.
+  // No colour codes, no markers in redirected output, and the host's line
+  // ends: LF on Linux, CR LF (every one of them) on Windows.
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
   EXPECT_EQ(run.output.find('~'), std::string::npos);
   EXPECT_EQ(run.output.find('\r'), std::string::npos);
+  if (testsupport::IsWindowsProgram(GetParam())) {
+    size_t lineEnds = 0;
+    for (size_t at = run.raw.find('\n'); at != std::string::npos; at = run.raw.find('\n', at + 1), ++lineEnds)
+      EXPECT_TRUE(at > 0 && run.raw[at - 1] == '\r') << "a line end without CR at " << at;
+    EXPECT_GT(lineEnds, 20u);
+  } else {
+    EXPECT_EQ(run.raw, run.output);
+  }
   EXPECT_NE(run.output.find("\nProgram syntax:\n\n  ZRBX32c.exe [Archive file/Path]"), std::string::npos);
   const std::string tail =
       "  /?, /help\n     Display help.\n\n"
@@ -50,6 +59,7 @@ TEST_P(ProgramE2eTest, HelpIsPlainTextAndExits0) {
   EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramE2eTest, ::testing::Values("ZRBX64c", "ZRBX32c"));
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramE2eTest, ::testing::ValuesIn(testsupport::ConsolePrograms()),
+                         testsupport::ProgramName);
 
 }  // namespace

@@ -34,7 +34,7 @@ using testsupport::HasTemporaryFile;
 using testsupport::PseudoRandom;
 using testsupport::SnapshotTree;
 
-class SafetyE2E : public ::testing::TestWithParam<const char*> {
+class SafetyE2E : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     root_ = drive_.host();
@@ -45,7 +45,9 @@ class SafetyE2E : public ::testing::TestWithParam<const char*> {
     ASSERT_TRUE(fs::exists(testsupport::BuiltProgram(GetParam())));
   }
 
-  std::string P(const std::string& relative) const { return root_ + "/" + relative; }
+  // Host path, and the path as the program takes it.
+  std::string H(const std::string& relative) const { return root_ + "/" + relative; }
+  std::string P(const std::string& relative) const { return testsupport::ProgramPath(GetParam(), H(relative)); }
 
   std::vector<std::string> Environment() const {
     return {"ZORBEX_DRIVES=C=" + root_ + ";D=/", "HOME=" + root_ + "/home",
@@ -66,8 +68,9 @@ class SafetyE2E : public ::testing::TestWithParam<const char*> {
       return testsupport::RunProgram(testsupport::BuiltProgram(GetParam()), arguments, Environment(), "", root_);
     const std::string bin = P("bin");
     fs::create_directories(bin);
-    for (const std::string& name : {std::string(GetParam()), std::string("ZORBEX.INI"), std::string("ZRBXSFXM.DAT")})
-      fs::copy_file(testsupport::BuiltProgram(name), bin + "/" + name, fs::copy_options::overwrite_existing);
+    const fs::path built = testsupport::BuiltProgram(GetParam());
+    for (const std::string& name : {GetParam(), std::string("ZORBEX.INI"), std::string("ZRBXSFXM.DAT")})
+      fs::copy_file(built.parent_path() / name, bin + "/" + name, fs::copy_options::overwrite_existing);
     fs::permissions(bin, fs::perms::all);
     std::vector<std::string> setpriv = {"--reuid=65534", "--regid=65534", "--clear-groups", bin + "/" + GetParam()};
     setpriv.insert(setpriv.end(), arguments.begin(), arguments.end());
@@ -79,6 +82,7 @@ class SafetyE2E : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(SafetyE2E, ControlCharactersInNamesAreShownEscapedAndNotExtracted) {
+  if (testsupport::IsWindowsProgram(GetParam())) GTEST_SKIP() << "Windows names cannot hold control characters";
   const std::string hostile = "evil\x1B]0;owned\x07\x1B[2Jname\nFAKE.txt";
   testsupport::WriteProgramFile(P("src/" + hostile), "payload");
   testsupport::WriteProgramFile(P("src/ok.txt"), "ok");
@@ -118,13 +122,15 @@ TEST_P(SafetyE2E, ConcurrentCreatesOfOnePathEachLeaveAWholeArchive) {
   EXPECT_EQ(Run({P("same.vyk"), "/t"}).exitCode, 0);
   ProgramRun extract = Run({P("same.vyk"), P("out"), "/x"});
   ASSERT_EQ(extract.exitCode, 0) << extract.output;
-  const std::string winner = fs::exists(P("out/src0")) ? "src0" : "src1";
+  const std::string winner = fs::exists(H("out/src0")) ? "src0" : "src1";
   EXPECT_EQ(SnapshotTree(P("out/" + winner)), SnapshotTree(P(winner)));
   EXPECT_EQ(SnapshotTree(P("out")).size(), 3u);
   EXPECT_FALSE(HasTemporaryFile(root_));
 }
 
 TEST_P(SafetyE2E, FilesThatCannotBeReplacedAreKeptWithoutRootRights) {
+  if (testsupport::IsWindowsProgram(GetParam()))
+    GTEST_SKIP() << "wine runs only for the owner of its prefix; folder permissions are not Windows ACLs";
   testsupport::WriteProgramFile(P("src/a.txt"), "new a");
   ASSERT_EQ(Run({P("src"), P("good.vyk"), "/a"}).exitCode, 0);
   // A folder its owner has closed: the files in it are writable, but the
@@ -163,7 +169,7 @@ TEST_P(SafetyE2E, FilesThatCannotBeReplacedAreKeptWithoutRootRights) {
 
 // A small file system that fills up during the write.
 TEST_P(SafetyE2E, AFullDiskKeepsTheEarlierFiles) {
-  const std::string small = P("small");
+  const std::string small = H("small");
   fs::create_directories(small);
   if (geteuid() != 0 || mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
     GTEST_SKIP() << "mounting a small file system needs root; console_tests inject the same write failures";
@@ -191,23 +197,25 @@ TEST_P(SafetyE2E, AFullDiskKeepsTheEarlierFiles) {
 }
 
 TEST_P(SafetyE2E, FoldersLeftOutAreNamedAndTheRestIsArchived) {
-  testsupport::WriteProgramFile(P("src/a.txt"), "kept");
-  testsupport::WriteProgramFile(P("src/locked/secret.txt"), "unreadable");
-  fs::create_directories(P("src/empty"));
-  const testsupport::TooDeepChain chain = testsupport::MakeTooDeepChain(P("src/deep"));
-  fs::create_directories(P("out"));
-  fs::permissions(P("out"), fs::perms::all);
-  fs::permissions(P("src/locked"), fs::perms::none);
+  if (testsupport::IsWindowsProgram(GetParam()))
+    GTEST_SKIP() << "wine runs only for the owner of its prefix; folder permissions are not Windows ACLs";
+  testsupport::WriteProgramFile(H("src/a.txt"), "kept");
+  testsupport::WriteProgramFile(H("src/locked/secret.txt"), "unreadable");
+  fs::create_directories(H("src/empty"));
+  const testsupport::TooDeepChain chain = testsupport::MakeTooDeepChain(H("src/deep"));
+  fs::create_directories(H("out"));
+  fs::permissions(H("out"), fs::perms::all);
+  fs::permissions(H("src/locked"), fs::perms::none);
 
   ProgramRun add = RunWithoutRootRights({P("src"), P("out/a.vyk"), "/a"});
-  fs::permissions(P("src/locked"), fs::perms::owner_all);
+  fs::permissions(H("src/locked"), fs::perms::owner_all);
   EXPECT_EQ(add.exitCode, 1) << add.output;
   const size_t created = add.output.find("INFORMATION: Archive file created.");
   ASSERT_NE(created, std::string::npos) << add.output;
   const std::string locked =
-      "WARNING: Folder could not be read, left out: \"" + P("src/locked") + "\" (permission denied).\n";
+      "WARNING: Folder could not be read, left out: \"" + H("src/locked") + "\" (permission denied).\n";
   const std::string deep =
-      "WARNING: Folder could not be read, left out: \"" + P("src/deep/" + testsupport::TooDeepChainElement());
+      "WARNING: Folder could not be read, left out: \"" + H("src/deep/" + testsupport::TooDeepChainElement());
   EXPECT_GT(add.output.find(locked), created) << add.output;
   const size_t deepAt = add.output.find(deep);
   EXPECT_GT(deepAt, created) << add.output;
@@ -220,21 +228,22 @@ TEST_P(SafetyE2E, FoldersLeftOutAreNamedAndTheRestIsArchived) {
 
   ProgramRun extract = Run({P("out/a.vyk"), P("back"), "/x"});
   ASSERT_EQ(extract.exitCode, 0) << extract.output;
-  EXPECT_EQ(testsupport::ReadProgramFile(P("back/src/a.txt")), "kept");
-  EXPECT_TRUE(fs::is_directory(P("back/src/empty")));
-  EXPECT_FALSE(fs::exists(P("back/src/locked/secret.txt")));
+  EXPECT_EQ(testsupport::ReadProgramFile(H("back/src/a.txt")), "kept");
+  EXPECT_TRUE(fs::is_directory(H("back/src/empty")));
+  EXPECT_FALSE(fs::exists(H("back/src/locked/secret.txt")));
 }
 
 TEST_P(SafetyE2E, ADeviceOrFifoAtTheArchivePathIsRefusedAndKept) {
-  testsupport::WriteProgramFile(P("src/a.txt"), "text");
-  ASSERT_EQ(mkfifo(P("pipe.vyk").c_str(), 0644), 0);
+  if (testsupport::IsWindowsProgram(GetParam())) GTEST_SKIP() << "Windows has no device nodes or fifos in a folder";
+  testsupport::WriteProgramFile(H("src/a.txt"), "text");
+  ASSERT_EQ(mkfifo(H("pipe.vyk").c_str(), 0644), 0);
   std::vector<std::string> targets = {"pipe.vyk"};
   // A device node where the tests may make one (the null device's numbers).
-  if (mknod(P("null.vyk").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) targets.push_back("null.vyk");
+  if (mknod(H("null.vyk").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) targets.push_back("null.vyk");
   for (const std::string& target : targets) {
     SCOPED_TRACE(target);
     struct stat before;
-    ASSERT_EQ(lstat(P(target).c_str(), &before), 0);
+    ASSERT_EQ(lstat(H(target).c_str(), &before), 0);
     for (const char* overwrite : {"/o", "/o-"}) {
       ProgramRun add = Run({P("src"), P(target), "/a", overwrite});
       EXPECT_EQ(add.exitCode, 1) << add.output;
@@ -242,7 +251,7 @@ TEST_P(SafetyE2E, ADeviceOrFifoAtTheArchivePathIsRefusedAndKept) {
           << add.output;
     }
     struct stat after;
-    ASSERT_EQ(lstat(P(target).c_str(), &after), 0);
+    ASSERT_EQ(lstat(H(target).c_str(), &after), 0);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_ino, before.st_ino);
   }
@@ -278,9 +287,11 @@ bool KilledPartWay(const std::string& program, std::vector<std::string> argument
 }
 
 TEST_P(SafetyE2E, AKilledRunLeavesNoTemporaryFile) {
+  if (testsupport::IsWindowsProgram(GetParam()))
+    GTEST_SKIP() << "Windows has no unnamed files: a killed run leaves its temporary name for the next one";
   // Large enough that a run takes a while; quick to pack (repeated bytes).
-  testsupport::WriteProgramFile(P("src/big.bin"), std::string(size_t(400) << 20, 'z'));
-  testsupport::WriteProgramFile(P("src/small.txt"), "small");
+  testsupport::WriteProgramFile(H("src/big.bin"), std::string(size_t(400) << 20, 'z'));
+  testsupport::WriteProgramFile(H("src/small.txt"), "small");
   ASSERT_EQ(Run({P("src"), P("good.vyk"), "/a"}).exitCode, 0);
   std::vector<std::string> environment = Environment();
   environment.push_back("ZORBEX_THREADS=1");
@@ -289,48 +300,51 @@ TEST_P(SafetyE2E, AKilledRunLeavesNoTemporaryFile) {
   int killed = 0;
   for (int delay : {30, 120, 300}) {
     SCOPED_TRACE(delay);
-    fs::remove_all(P("out"));
-    fs::create_directories(P("out"));
+    fs::remove_all(H("out"));
+    fs::create_directories(H("out"));
     // A run that ended before the kill made its file whole; one that was
     // killed made nothing, and neither leaves a temporary file.
     if (KilledPartWay(program, {P("src"), P("out/new.vyk"), "/a", "/ini-"}, environment,
                       std::chrono::milliseconds(delay))) {
       ++killed;
-      EXPECT_FALSE(fs::exists(P("out/new.vyk")));
+      EXPECT_FALSE(fs::exists(H("out/new.vyk")));
     }
     if (KilledPartWay(program, {P("good.vyk"), P("out/x"), "/x", "/ini-"}, environment,
                       std::chrono::milliseconds(delay))) {
       ++killed;
-      EXPECT_FALSE(fs::exists(P("out/x/src/big.bin")) && fs::file_size(P("out/x/src/big.bin")) != size_t(400) << 20);
+      EXPECT_FALSE(fs::exists(H("out/x/src/big.bin")) && fs::file_size(H("out/x/src/big.bin")) != size_t(400) << 20);
     }
-    EXPECT_FALSE(HasTemporaryFile(P("out")));
+    EXPECT_FALSE(HasTemporaryFile(H("out")));
   }
   EXPECT_GT(killed, 0) << "no run was still going when it was killed";
 }
 
 TEST_P(SafetyE2E, StaleTemporaryFilesOfKilledRunsAreRemoved) {
-  testsupport::WriteProgramFile(P("src/a.txt"), "text");
+  if (testsupport::IsWindowsProgram(GetParam()))
+    GTEST_SKIP() << "a file held open is told by its lock on this host, by its sharing on Windows";
+  testsupport::WriteProgramFile(H("src/a.txt"), "text");
   ASSERT_EQ(Run({P("src"), P("good.vyk"), "/a"}).exitCode, 0);
   const std::string stale = ".~zrbx-0123456789abcdef.tmp", recent = ".~zrbx-fedcba9876543210.tmp",
                     held = ".~zrbx-00000000ffffffff.tmp", other = ".~zrbx-notours.tmp";
   for (const std::string& folder : {std::string("arch"), std::string("out/src")}) {
     SCOPED_TRACE(folder);
     for (const std::string& name : {stale, recent, held, other})
-      testsupport::WriteProgramFile(P(folder + "/" + name), "left over");
+      testsupport::WriteProgramFile(H(folder + "/" + name), "left over");
     const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    for (const std::string& name : {stale, held, other}) fs::last_write_time(P(folder + "/" + name), hourAgo);
+    for (const std::string& name : {stale, held, other}) fs::last_write_time(H(folder + "/" + name), hourAgo);
     // A writer still at work holds its file.
-    const int holder = open(P(folder + "/" + held).c_str(), O_RDONLY);
+    const int holder = open(H(folder + "/" + held).c_str(), O_RDONLY);
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
 
     ProgramRun run = folder == "arch" ? Run({P("src"), P("arch/a.vyk"), "/a"}) : Run({P("good.vyk"), P("out"), "/x"});
     close(holder);
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_FALSE(fs::exists(P(folder + "/" + stale)));
-    for (const std::string& name : {recent, held, other}) EXPECT_TRUE(fs::exists(P(folder + "/" + name))) << name;
+    EXPECT_FALSE(fs::exists(H(folder + "/" + stale)));
+    for (const std::string& name : {recent, held, other}) EXPECT_TRUE(fs::exists(H(folder + "/" + name))) << name;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, SafetyE2E, ::testing::Values("ZRBX64c", "ZRBX32c"));
+INSTANTIATE_TEST_SUITE_P(Programs, SafetyE2E, ::testing::ValuesIn(testsupport::ConsolePrograms()),
+                         testsupport::ProgramName);
 
 }  // namespace

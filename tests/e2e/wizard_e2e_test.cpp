@@ -1,7 +1,8 @@
 // The wizard of the built console program on a real terminal: tmux runs it
 // in an 80 x 25 pane, send-keys types, capture-pane reads the screen.  The
 // create path writes an archive that the extract command unpacks unchanged.
-// Without an interactive console the wizard refuses.
+// Without an interactive console the wizard refuses.  The Windows programs
+// run their wizard on wine's console in the same kind of pane.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,9 +50,9 @@ class TmuxPane {
     RunCommand(Tmux() + " capture-pane -p -t wizard 2>/dev/null", &screen);
     return screen;
   }
-  // Waits (a few seconds at most) until the screen shows the text.
-  bool WaitFor(const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
+  // Waits (tries times 50 ms at most) until the screen shows the text.
+  bool WaitFor(const std::string& text, int tries = 100) {
+    for (int i = 0; i < tries; ++i) {
       if (Capture().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -62,9 +63,11 @@ class TmuxPane {
     RunCommand(Tmux() + " send-keys -t wizard -l " + Quoted(text));
     if (enter) RunCommand(Tmux() + " send-keys -t wizard Enter");
   }
+  // A named key ("Escape").
+  void Key(const std::string& name) { RunCommand(Tmux() + " send-keys -t wizard " + name); }
+  std::string Tmux() const { return "tmux -L " + socket_; }
 
  private:
-  std::string Tmux() const { return "tmux -L " + socket_; }
   std::string socket_;
 };
 
@@ -150,6 +153,84 @@ TEST(WizardE2eTest, CreateOnATerminalThenExtractUnchanged) {
   EXPECT_EQ(extract.exitCode, 0) << extract.output;
   EXPECT_EQ(testsupport::SnapshotTree(drive.host() + "/out/src"), testsupport::SnapshotTree(drive.host() + "/src"));
 }
+
+// Under wine the wizard draws its menu in colour, takes keys, and Esc
+// during a long add asks the abort question (answered Yes: the add stops).
+class WindowsWizardE2eTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WindowsWizardE2eTest, MenuInColourKeysAndEscDuringAnAdd) {
+  if (RunCommand("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  const std::string program = testsupport::BuiltProgram(GetParam());
+  // The first run makes the shared wine prefix when it is missing.
+  ASSERT_EQ(testsupport::RunProgram(program, {"/ini-", "/?"}, {}).exitCode, 0);
+
+  testsupport::TempDrive drive;
+  // Enough incompressible data that the add takes a while on one worker.
+  for (int i = 0; i < 48; ++i)
+    drive.WriteFile("src/part" + std::to_string(i) + ".bin", testsupport::PseudoRandom(4 << 20, uint32_t(i)));
+  std::string environment = "env ZORBEX_THREADS=1";
+  for (const std::string& entry : testsupport::WineEnvironment(GetParam())) environment += " " + Quoted(entry);
+  TmuxPane pane;
+  ASSERT_TRUE(pane.Start(environment + " " + Quoted(testsupport::WineLoader(GetParam())) + " " + Quoted(program) +
+                         " /w /ini-; echo \"EXIT=$?\"; sleep 30"));
+  ASSERT_TRUE(pane.WaitFor("Your choice [Create/Unpack/Quit] >>>", 400)) << pane.Capture();
+  const std::vector<std::string> menu = Lines(pane.Capture());
+  ASSERT_GE(menu.size(), 25u);
+  EXPECT_EQ(menu[1], "┌" + Repeat("─", 78) + "┐");
+  EXPECT_EQ(menu[7], Boxed("   [C]reate new archive"));
+  // Colour: the pane holds cells with a colour other than the default.
+  std::string coloured;
+  RunCommand(pane.Tmux() + " capture-pane -e -p -t wizard 2>/dev/null", &coloured);
+  bool colour = false;
+  for (size_t at = coloured.find("\x1b["); at != std::string::npos; at = coloured.find("\x1b[", at + 2)) {
+    const std::string sequence = coloured.substr(at + 2, coloured.find('m', at) - at - 2);
+    for (const std::string code :
+         {"31", "32", "33", "34", "35", "36", "37", "41",  "42",  "43",  "44",  "45",  "46", "47",
+          "91", "92", "93", "94", "95", "96", "97", "101", "102", "103", "104", "105", "106"})
+      colour = colour || (";" + sequence + ";").find(";" + code + ";") != std::string::npos;
+  }
+  EXPECT_TRUE(colour) << coloured;
+
+  pane.Type("c");
+  ASSERT_TRUE(pane.WaitFor("(Step 1/5)")) << pane.Capture();
+  pane.Type("1");
+  ASSERT_TRUE(pane.WaitFor("(Step 2/5)"));
+  pane.Type("1");
+  ASSERT_TRUE(pane.WaitFor("(Step 3/5)"));
+  pane.Type("pass1234", true);
+  ASSERT_TRUE(pane.WaitFor("(Step 4/5)"));
+  pane.Type(testsupport::ProgramPath(GetParam(), drive.host() + "/src"), true);
+  ASSERT_TRUE(pane.WaitFor("(Step 5/5)"));
+  pane.Type(testsupport::ProgramPath(GetParam(), drive.host() + "/w.vyk"), true);
+  ASSERT_TRUE(pane.WaitFor("(Review)")) << pane.Capture();
+  pane.Type("c");
+  ASSERT_TRUE(pane.WaitFor("Compressing: ", 400)) << pane.Capture();
+  pane.Key("Escape");
+  ASSERT_TRUE(pane.WaitFor("Abort process [Yes/No]?", 400)) << pane.Capture();
+  pane.Type("y");
+  ASSERT_TRUE(pane.WaitFor("EXIT=", 600)) << pane.Capture();
+  const std::string done = pane.Capture();
+  EXPECT_EQ(done.find("INFORMATION: Archive file created."), std::string::npos) << done;
+  // An aborted creation leaves no archive.
+  EXPECT_FALSE(drive.Exists("w.vyk"));
+}
+
+TEST_P(WindowsWizardE2eTest, RefusedWhenInputAndOutputAreNotAConsole) {
+  const testsupport::ProgramRun run =
+      testsupport::RunProgram(testsupport::BuiltProgram(GetParam()), {"/w", "/ini-"}, {}, "c\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("ERROR: The wizard needs an interactive console"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("ZORBEX ARCHIVER WIZARD"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WindowsWizardE2eTest, ::testing::ValuesIn([] {
+                           std::vector<std::string> programs;
+                           for (const std::string& name : testsupport::ConsolePrograms())
+                             if (testsupport::IsWindowsProgram(name)) programs.push_back(name);
+                           return programs;
+                         }()),
+                         testsupport::ProgramName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowsWizardE2eTest);
 
 TEST(WizardE2eTest, RefusedWhenInputAndOutputAreNotATerminal) {
   const std::string program = testsupport::BuiltProgram("ZRBX64c");
