@@ -587,12 +587,15 @@ TEST_P(CommandsE2E, PrintedPathsAreHostPathsTypedPathsAsTyped) {
   EXPECT_EQ(body(Run({"src", "nodir/x.vyk", "/a", "/ini-"})),
             AddHeader("src", "nodir/x.vyk") + "\nERROR(5): Unable to create file. (\"" + P("nodir/x.vyk") + "\")\n");
 
-  // A link inside the destination is refused by its place on this host.
-  fs::create_directories(P("out2"));
-  fs::create_directory_symlink(P("elsewhere"), P("out2/src"));
-  EXPECT_EQ(
-      body(Run({"a.vyk", "out2", "/x", "/ini-"})),
-      "\nExtracting file \"a.vyk\":\n\nERROR(54): Unsafe path in archive, refused (\"" + P("out2/src/") + "\").\n");
+  // A link inside the destination is refused by its place on this host (wine
+  // shows a host link to the Windows programs as the folder it leads to).
+  if (!testsupport::IsWindowsProgram(GetParam())) {
+    fs::create_directories(H("out2"));
+    fs::create_directory_symlink(H("elsewhere"), H("out2/src"));
+    EXPECT_EQ(
+        body(Run({"a.vyk", "out2", "/x", "/ini-"})),
+        "\nExtracting file \"a.vyk\":\n\nERROR(54): Unsafe path in archive, refused (\"" + P("out2/src/") + "\").\n");
+  }
 
   const std::string predicted = body(Run({"src", "/p", "/ini-"}));
   EXPECT_TRUE(predicted.starts_with("\nReading folder structure of \"src\" ...\n")) << predicted;
@@ -612,9 +615,9 @@ TEST_P(CommandsE2E, PrintedPathsAreHostPathsTypedPathsAsTyped) {
   EXPECT_NE(absolute.output.find("Compressing: " + P("src/sub/b.txt") + " - Ok ("), std::string::npos)
       << absolute.output;
   const std::string list = Body(Run({"abs.vyk", "/l", "/ini-"}));
-  EXPECT_NE(list.find("\n(2). C:\\src\\sub\\b.txt, 5/"), std::string::npos) << list;
+  EXPECT_NE(list.find("\n(2). " + D("src/sub/b.txt") + ", 5/"), std::string::npos) << list;
   const std::string found = Body(Run({"abs.vyk", "b.txt", "/f", "/ini-"}));
-  EXPECT_NE(found.find("\n--> C:\\src\\sub\\b.txt, 5/"), std::string::npos) << found;
+  EXPECT_NE(found.find("\n--> " + D("src/sub/b.txt") + ", 5/"), std::string::npos) << found;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -120,32 +121,59 @@ TEST_F(PlatformWin32, ReservedAndInvalidNamesAreRefusedInFolders) {
   }
 }
 
-TEST_F(PlatformWin32, FolderTemporaryFilesAndRenames) {
+TEST_F(PlatformWin32, PendingFilesTakeTheirNamesOnlyWhenCommitted) {
   auto folder = platform::Folder::Open(root_);
   ASSERT_TRUE(folder);
-  std::string first, second;
-  auto a = folder->CreateTemporary(first);
-  auto b = folder->CreateTemporary(second);
-  ASSERT_TRUE(a && b);
-  EXPECT_NE(first, second);
-  EXPECT_TRUE(first.starts_with(".~zrbx-") && first.ends_with(".tmp")) << first;
-  ASSERT_EQ(a->Write("first", 5), 5u);
-  ASSERT_EQ(b->Write("second", 6), 6u);
-  a->Close();
-  b->Close();
-  EXPECT_TRUE(folder->Rename(first, "target.txt", false));
-  EXPECT_FALSE(folder->Rename(second, "target.txt", false));
-  EXPECT_EQ(Read("target.txt"), "first");
-  EXPECT_TRUE(folder->Rename(second, "target.txt", true));
-  EXPECT_EQ(Read("target.txt"), "second");
+  {
+    auto a = folder->CreatePending();
+    auto b = folder->CreatePending();
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->file().Write("first", 5), 5u);
+    ASSERT_EQ(b->file().Write("second", 6), 6u);
+    EXPECT_TRUE(a->Commit("target.txt", false));
+    EXPECT_EQ(Read("target.txt"), "first");
+    auto c = folder->CreatePending();
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->file().Write("third", 5), 5u);
+    EXPECT_FALSE(c->Commit("target.txt", false));
+    EXPECT_EQ(Read("target.txt"), "first");
+    EXPECT_TRUE(b->Commit("target.txt", true));
+    EXPECT_EQ(Read("target.txt"), "second");
+    auto abandoned = folder->CreatePending();
+    ASSERT_TRUE(abandoned);
+    abandoned->file().Write("half", 4);
+  }
+  // Nothing but the committed file is left.
+  size_t names = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root_)) {
+    ++names;
+    EXPECT_EQ(entry.path().filename().string(), "target.txt");
+  }
+  EXPECT_EQ(names, 1u);
   EXPECT_EQ(folder->Inspect("target.txt"), platform::Folder::Entry::File);
   EXPECT_EQ(folder->Inspect("absent"), platform::Folder::Entry::Missing);
   EXPECT_FALSE(folder->OpenChild("target.txt"));
-  EXPECT_TRUE(folder->Remove("target.txt"));
   EXPECT_FALSE(folder->OpenTrustedLink("absent"));
 }
 
-TEST_F(PlatformWin32, FileHandlesSeeksAndMappings) {
+TEST_F(PlatformWin32, StaleTemporaryFilesAreRemovedUnlessHeld) {
+  Write(".~zrbx-0123456789abcdef.tmp", "stale");
+  Write(".~zrbx-00000000ffffffff.tmp", "held");
+  Write(".~zrbx-fedcba9876543210.tmp", "recent");
+  const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  std::filesystem::last_write_time(std::filesystem::path(root_) / ".~zrbx-0123456789abcdef.tmp", hourAgo);
+  std::filesystem::last_write_time(std::filesystem::path(root_) / ".~zrbx-00000000ffffffff.tmp", hourAgo);
+  auto held = platform::File::Open(At(".~zrbx-00000000ffffffff.tmp"), platform::OpenMode::Read);
+  ASSERT_TRUE(held);
+  auto folder = platform::Folder::Open(root_);
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->RemoveStaleTemporaries(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root_) / ".~zrbx-0123456789abcdef.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(root_) / ".~zrbx-00000000ffffffff.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(root_) / ".~zrbx-fedcba9876543210.tmp"));
+}
+
+TEST_F(PlatformWin32, FileHandlesAndSeeks) {
   auto file = platform::File::Create(At("big.bin"));
   ASSERT_TRUE(file);
   ASSERT_EQ(file->Write("0123456789", 10), 10u);
@@ -164,15 +192,6 @@ TEST_F(PlatformWin32, FileHandlesSeeksAndMappings) {
   EXPECT_LT(file->SeekEnd32(), 0);
   file->Close();
   EXPECT_FALSE(platform::File::Open(At("missing.bin"), platform::OpenMode::Read));
-
-  Write("small.txt", "mapped text");
-  auto mapped = platform::MappedFile::Map(At("small.txt"));
-  ASSERT_TRUE(mapped);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapped->data()), size_t(mapped->size())), "mapped text");
-  Write("empty.txt", "");
-  auto empty = platform::MappedFile::Map(At("empty.txt"));
-  ASSERT_TRUE(empty);
-  EXPECT_EQ(empty->size(), 0u);
 }
 
 TEST_F(PlatformWin32, ReplacementFilesTakeThePathOnlyWhenCommitted) {
