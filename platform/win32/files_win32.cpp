@@ -296,6 +296,11 @@ int64_t File::SeekEnd32() {
   // The position as a signed 32-bit number: 2 GiB and more come back negative.
   return int64_t(int32_t(uint32_t(length)));
 }
+int64_t File::Length32() {
+  LARGE_INTEGER size;
+  if (fd_ < 0 || !GetFileSizeEx(HandleOf(fd_), &size) || size.QuadPart > int64_t(0xFFFFFFFFu)) return -1;
+  return int64_t(int32_t(uint32_t(size.QuadPart)));
+}
 int64_t File::Position() { return SeekHandle(fd_, 0, FILE_CURRENT); }
 bool File::Sync() { return fd_ >= 0 && FlushFileBuffers(HandleOf(fd_)) != 0; }
 void File::Close() {
