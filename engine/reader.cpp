@@ -530,6 +530,7 @@ class SegmentSource {
     }
     // A stored length beyond the file data can only end in a short read.
     if (batch.size() == 1 && int64_t(stored) > dataEnd_ - position_) return Fail(item, batch[0], xrCannotRead);
+    item.stored = Reuse(stored);
     if (!TryResize(item.stored, stored)) {
       // Memory held by the segments ahead of it: tried again once they are
       // done.
@@ -549,6 +550,7 @@ class SegmentSource {
       SegmentStep& step = item.steps.emplace_back();
       step.segment = segment;
       step.offset = offset;
+      step.inflated = Reuse(segment->SegmentSizeNotCompressedState);
       offset += segment->SegmentSizeCompressedState;
       item.cost += Cost(*segment);
     }
@@ -558,7 +560,8 @@ class SegmentSource {
       // The segments read whole are unpacked; the first one cut short fails
       // where a read of it alone would have failed.
       size_t whole = 0;
-      while (whole < item.steps.size() && item.steps[whole].offset + item.steps[whole].segment->SegmentSizeCompressedState <= got)
+      while (whole < item.steps.size() &&
+             item.steps[whole].offset + item.steps[whole].segment->SegmentSizeCompressedState <= got)
         ++whole;
       item.steps.resize(whole + 1);
       item.steps[whole].code = xrCannotRead;
@@ -574,12 +577,40 @@ class SegmentSource {
                       password_);
         if (step.code != 0 || step.error) break;
       }
-      // The stored bytes are no longer needed once unpacked.
-      TArrayOfByte().swap(item.stored);
     };
   }
 
+  // Keeps a large buffer that has served its turn (the stored bytes of an
+  // item given back, the inflated bytes of a segment once written) for the
+  // next segment of its size.  Memory that the system hands out anew has
+  // to be mapped and cleared page by page: for files of many MiB that costs
+  // more system time than writing them.  At most two are kept, so that the
+  // memory held stays within the pipeline's budget and 64 MiB.
+  void Recycle(TArrayOfByte&& buffer) {
+    if (buffer.capacity() < kReusedBytes) return;
+    buffer.clear();
+    if (spare_.size() == 2) spare_.erase(spare_.begin());
+    spare_.push_back(std::move(buffer));
+  }
+  void Recycle(SegmentItem& item) { Recycle(std::move(item.stored)); }
+
  private:
+  static constexpr size_t kReusedBytes = size_t(1) << 20;
+
+  // A kept buffer with room for length bytes, or an empty one.
+  TArrayOfByte Reuse(uint64_t length) {
+    TArrayOfByte buffer;
+    if (length < kReusedBytes) return buffer;
+    for (auto it = spare_.begin(); it != spare_.end(); ++it) {
+      if (it->capacity() >= length) {
+        buffer = std::move(*it);
+        spare_.erase(it);
+        break;
+      }
+    }
+    return buffer;
+  }
+
   static uint64_t Cost(const TSegmentChecksumElement& segment) {
     return uint64_t(segment.SegmentSizeCompressedState) + segment.SegmentSizeNotCompressedState;
   }
@@ -614,6 +645,7 @@ class SegmentSource {
   uint64_t file_ = 0;
   uint32_t segment_ = 0;
   bool stopped_ = false;
+  std::vector<TArrayOfByte> spare_;  // buffers kept for reuse (this thread only)
 };
 
 // The segments in file order, read ahead and unpacked by the workers.
@@ -621,6 +653,7 @@ struct Segments {
   SegmentSource source;
   BatchCursor<SegmentItem, SegmentSource> cursor{source, WorkerCount()};
   SegmentStep& Next() { return cursor.Next(); }
+  void Recycle(TArrayOfByte&& buffer) { source.Recycle(std::move(buffer)); }
 };
 
 // ------------------------------------------------------------ the operation
@@ -904,7 +937,7 @@ class Reader {
       if (step.code != 0) return step.code;
       if (output->file().Write(step.inflated.data(), step.inflated.size()) != step.inflated.size())
         return xrCannotWrite;
-      TArrayOfByte().swap(step.inflated);  // written: its memory goes now
+      segments.Recycle(std::move(step.inflated));  // written: its memory serves the next segment
     }
     if (!output->Commit(name, forceOverwrite_))
       return !forceOverwrite_ && folder.Inspect(name) != platform::Folder::Entry::Missing ? xrMayNotReplaceFile

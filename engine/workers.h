@@ -136,7 +136,8 @@ class OrderedPipeline {
 
 // The steps of batched items one at a time, in order: an Item has a vector
 // `steps` (never empty) besides the fields OrderedPipeline needs.  An item
-// is given back to the pipeline when the step after its last is asked for.
+// is given back to the pipeline when the step after its last is asked for
+// (a source with Recycle(Item&) may keep its buffers first).
 template <typename Item, typename Source>
 class BatchCursor {
  public:
@@ -144,7 +145,10 @@ class BatchCursor {
 
   auto& Next() {
     if (item_ == nullptr || index_ == item_->steps.size()) {
-      if (item_ != nullptr) pipeline_.Release();
+      if (item_ != nullptr) {
+        if constexpr (requires { source_.Recycle(*item_); }) source_.Recycle(*item_);
+        pipeline_.Release();
+      }
       item_ = nullptr;
       item_ = &pipeline_.Next(source_);
       index_ = 0;

@@ -77,8 +77,8 @@ struct EntryStatus {
 bool StatusAt(int folderFd, const char* name, bool follow, EntryStatus& status) {
 #ifdef STATX_BTIME
   struct statx stx;
-  if (statx(folderFd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME,
-            &stx) == 0) {
+  if (statx(folderFd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW,
+            STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &stx) == 0) {
     status.mode = stx.stx_mode;
     status.size = stx.stx_size;
     status.lastWrite = timespec{time_t(stx.stx_mtime.tv_sec), long(stx.stx_mtime.tv_nsec)};

@@ -109,11 +109,12 @@ class PipelineTest : public ::testing::Test {
   }
   Outcome RecordedCreate(const std::string& source, const std::string& archive, const std::string& password = "") {
     Recorder recorder;
-    const engine::CreateResult r = engine::CreateArchive(source, archive, true, false, 0, !password.empty(), password,
-                                                         1, 0, {}, recorder);
+    const engine::CreateResult r =
+        engine::CreateArchive(source, archive, true, false, 0, !password.empty(), password, 1, 0, {}, recorder);
     return {{r.code, r.message}, recorder.events};
   }
-  Outcome RecordedExtract(const std::string& archive, const std::string& destination, const std::string& password = "") {
+  Outcome RecordedExtract(const std::string& archive, const std::string& destination,
+                          const std::string& password = "") {
     Recorder recorder;
     engine::ArchiveLocation location;
     Outcome run;
@@ -282,8 +283,9 @@ TEST_F(PipelineTest, BatchesKeepTheReporterCallsResultsAndBytesOfOneWorker) {
   constexpr size_t kMiB = size_t(1) << 20;
   for (int i = 0; i < 300; ++i) {
     const size_t length = i % 13 == 0 ? 0 : 50 + size_t(i) * 7 % 450;
-    drive.WriteFile("mix/a" + std::to_string(i % 3) + "/f" + std::to_string(1000 + i),
-                    testsupport::PseudoRandom(length, uint32_t(i)).substr(0, length / 2) + std::string(length / 2, 'q'));
+    drive.WriteFile(
+        "mix/a" + std::to_string(i % 3) + "/f" + std::to_string(1000 + i),
+        testsupport::PseudoRandom(length, uint32_t(i)).substr(0, length / 2) + std::string(length / 2, 'q'));
   }
   drive.WriteFile("mix/b/1-exact", std::string(kMiB, 'e'));
   drive.WriteFile("mix/b/2-over", testsupport::PseudoRandom(kMiB + 1, 7));
@@ -309,7 +311,8 @@ TEST_F(PipelineTest, BatchesKeepTheReporterCallsResultsAndBytesOfOneWorker) {
       fs::remove_all(drive.Host("C:\\out"));
       extracted[index] = RecordedExtract(archive, "C:\\out", password);
       ASSERT_EQ(extracted[index].result.code, 0) << extracted[index].result.message;
-      EXPECT_EQ(testsupport::SnapshotTree(drive.Host("C:\\out\\mix")), testsupport::SnapshotTree(drive.Host("C:\\mix")));
+      EXPECT_EQ(testsupport::SnapshotTree(drive.Host("C:\\out\\mix")),
+                testsupport::SnapshotTree(drive.Host("C:\\mix")));
       if (index > 0) {
         EXPECT_TRUE(bytes[index] == bytes[0]) << "archive differs from the single-threaded one";
         EXPECT_EQ(created[index].events, created[0].events);
