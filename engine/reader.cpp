@@ -543,7 +543,8 @@ class SegmentSource {
         return Fail(item, batch[0], xrNoMemory);
       batch.resize(1);
     }
-    item.cost = 0;
+    // The cost counts the room of a kept buffer where it exceeds the bytes.
+    item.cost = std::max<uint64_t>(item.stored.capacity(), stored);
     size_t offset = 0;
     item.steps.reserve(batch.size());
     for (const TSegmentChecksumElement* segment : batch) {
@@ -552,7 +553,7 @@ class SegmentSource {
       step.offset = offset;
       step.inflated = Reuse(segment->SegmentSizeNotCompressedState);
       offset += segment->SegmentSizeCompressedState;
-      item.cost += Cost(*segment);
+      item.cost += std::max<uint64_t>(step.inflated.capacity(), segment->SegmentSizeNotCompressedState);
     }
     const size_t got = archive_.Read(item.stored.data(), item.stored.size());
     position_ += int64_t(got);
@@ -585,7 +586,7 @@ class SegmentSource {
   // next segment of its size.  Memory that the system hands out anew has
   // to be mapped and cleared page by page: for files of many MiB that costs
   // more system time than writing them.  At most two are kept, so that the
-  // memory held stays within the pipeline's budget and 64 MiB.
+  // memory held stays within the pipeline's budget and 72 MiB.
   void Recycle(TArrayOfByte&& buffer) {
     if (buffer.capacity() < kReusedBytes) return;
     buffer.clear();
@@ -597,12 +598,13 @@ class SegmentSource {
  private:
   static constexpr size_t kReusedBytes = size_t(1) << 20;
 
-  // A kept buffer with room for length bytes, or an empty one.
+  // A kept buffer with room for length bytes and not much more (what it
+  // holds beyond that is memory the budget does not see), or an empty one.
   TArrayOfByte Reuse(uint64_t length) {
     TArrayOfByte buffer;
     if (length < kReusedBytes) return buffer;
     for (auto it = spare_.begin(); it != spare_.end(); ++it) {
-      if (it->capacity() >= length) {
+      if (it->capacity() >= length && it->capacity() - length <= length / 8) {
         buffer = std::move(*it);
         spare_.erase(it);
         break;
