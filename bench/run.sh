@@ -183,5 +183,5 @@ echo "  both extracted trees are identical to the small-file tree"
 echo "  system calls per file of ZRBX64c ($cores workers): create" \
   "$(syscalls "$files" env ZORBEX_THREADS="$cores" "$bin" small "$work/small.sc.vyk" /a /ini-) (target <= 8)," \
   "extract $(syscalls "$files" env ZORBEX_THREADS="$cores" "$bin" "$work/small.vyk" "$work/out/sc" /x /ini-) (target <= 6)"
-rm -rf "$work/out" "$work"/small.*.vyk "$work"/small.vyk "$work"/small.tgz "$work"/small.zip "$work"/small.tar
+rm -rf "$work/out" "$work"/small.*.vyk "$work"/small.vyk* "$work"/small.tgz "$work"/small.zip "$work"/small.tar "$work"/*.dbg
 echo "Load: $(uptime)"
