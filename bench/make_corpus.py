@@ -4,8 +4,8 @@ data, many small files and a few files above 32 MiB.  Deterministic for a
 given size.  Usage: make_corpus.py <folder> <total MiB>
 With "small" in place of the size it makes the small-file tree instead:
 100,000 files of 50-500 bytes (text and source lines) in 200 folders
-(grouped in 10 more), as
-source trees, mail folders and node_modules folders are."""
+(grouped in 10 more), as source trees, mail folders and node_modules
+folders are."""
 import os
 import random
 import sys
