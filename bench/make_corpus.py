@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Generates the benchmark corpus: text, source code, binaries, incompressible
 data, many small files and a few files above 32 MiB.  Deterministic for a
-given size.  Usage: make_corpus.py <folder> <total MiB>"""
+given size.  Usage: make_corpus.py <folder> <total MiB>
+With "small" in place of the size it makes the small-file tree instead:
+100,000 files of 50-500 bytes (text and source lines) in 200 folders
+(grouped in 10 more), as source trees, mail folders and node_modules
+folders are."""
 import os
 import random
 import sys
@@ -54,7 +58,25 @@ def sliced(rng, base, size):
     return b"".join(parts)
 
 
+def small_tree(root):
+    rng = random.Random(20260424)
+    text = words_chunk(rng, 1 * MiB)
+    code = code_chunk(rng, 1 * MiB)
+    for d in range(200):
+        os.makedirs(f"{root}/p{d // 20:02d}/d{d:03d}", exist_ok=True)
+    for i in range(100000):
+        size = rng.randint(50, 500)
+        base = code if i % 3 == 0 else text
+        start = rng.randrange(0, len(base) - size)
+        d = i % 200
+        with open(f"{root}/p{d // 20:02d}/d{d:03d}/f{i:06d}.txt", "wb") as f:
+            f.write(base[start:start + size])
+
+
 def main():
+    if sys.argv[2] == "small":
+        small_tree(sys.argv[1])
+        return
     root, total = sys.argv[1], int(sys.argv[2]) * MiB
     rng = random.Random(20261213)
     text = words_chunk(rng, 4 * MiB)

@@ -3,22 +3,29 @@
 # zstd (each at its default level) on one tree, in the same run: creation and
 # extraction, ZRBX64c with one worker and with one per core.  Prints wall
 # time, output size and peak memory, and the ratios the targets are set in.
+# Then the same for a tree of 100,000 small files (50-500 bytes in 200
+# folders) against tar with gzip, zip and tar -xf of the plain tar.  For
+# both trees it counts the system calls per file of ZRBX64c (strace -c -f,
+# one worker per core; extraction into an empty folder, so every file is
+# new).
 #   bash bench/run.sh [corpus MiB (default 1100) | folder to pack] [work folder]
 # A number generates a corpus of that size (text, source code, binaries,
 # incompressible data, many small files, files above 32 MiB); a folder is
-# packed as it is (a copy is made in the work folder first).
+# packed as it is (a copy is made in the work folder first).  The small-file
+# tree is generated once in the work folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-1100}
 work=${2:-/tmp/zorbex-bench}
 bash scripts/setup.sh >/dev/null
 need=()
-for p in python3 pigz zstd zip unzip; do command -v "$p" >/dev/null || need+=("$p"); done
+for p in python3 pigz zstd zip unzip strace; do command -v "$p" >/dev/null || need+=("$p"); done
 if [ ${#need[@]} -gt 0 ]; then
   apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
 fi
 bash scripts/build.sh >/dev/null
-bin=$PWD/build/bin/ZRBX64c
+repo=$PWD
+bin=$repo/build/bin/ZRBX64c
 cores=$(nproc)
 
 mkdir -p "$work"
@@ -48,6 +55,13 @@ measure() {
   /usr/bin/time -f "%e %M" -o "$work/time.$name" "$@" >"$work/out.$name" 2>&1 || {
     echo "$name failed:"; tail -n 5 "$work/out.$name"; exit 1; }
   read -r T[$name] M[$name] < "$work/time.$name"
+}
+# syscalls <files> <command...>: system calls per file of the command and
+# its threads.
+syscalls() {
+  local files=$1; shift
+  strace -f -c -o "$work/strace.txt" "$@" >/dev/null 2>&1 || { echo "strace of $* failed"; exit 1; }
+  awk -v n="$files" '$NF == "total" { printf "%.2f", $4 / n }' "$work/strace.txt"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "n/a"; else printf "%.2f", a / b }'; }
 mib() { echo $(( $1 / 1024 )); }
@@ -112,3 +126,62 @@ for d in x1 xn; do
   fi
 done
 echo "  both extracted trees are identical to the corpus"
+files=$(find "$work/corpus" -type f | wc -l)
+rm -rf "$work/out/sc" && mkdir -p "$work/out/sc"
+echo "  system calls per file of ZRBX64c ($cores workers): create" \
+  "$(syscalls "$files" env ZORBEX_THREADS="$cores" "$bin" corpus "$work/bench.sc.vyk" /a /ini-)," \
+  "extract $(syscalls "$files" env ZORBEX_THREADS="$cores" "$bin" "$work/bench.vyk" "$work/out/sc" /x /ini-)"
+rm -rf "$work/out" "$work"/bench.*
+
+# ---------------------------------------------------------------- small files
+if [ ! -f "$work/small.tree" ]; then
+  rm -rf "$work/small"
+  echo
+  echo "Generating the small-file tree in $work/small ..."
+  python3 "$repo/bench/make_corpus.py" "$work/small" small
+  touch "$work/small.tree"
+fi
+files=$(find "$work/small" -type f | wc -l)
+echo
+echo "Small files: $(du -sb "$work/small" | cut -f1) bytes in $files files in" \
+  "$(find "$work/small" -mindepth 1 -type d | wc -l) folders"
+sync
+measure sc1 env ZORBEX_THREADS=1 "$bin" small "$work/small.1.vyk" /a /ini-
+measure scn env ZORBEX_THREADS="$cores" "$bin" small "$work/small.vyk" /a /ini-
+measure scgz tar -czf "$work/small.tgz" small
+measure sczip zip -qr "$work/small.zip" small
+tar -cf "$work/small.tar" small
+S[sc1]=$(stat -c %s "$work/small.1.vyk"); S[scn]=$(stat -c %s "$work/small.vyk")
+S[scgz]=$(stat -c %s "$work/small.tgz"); S[sczip]=$(stat -c %s "$work/small.zip")
+echo "Creation                 wall [s]   size [B]        peak [MiB]"
+row "ZRBX64c /a, 1 worker" sc1
+row "ZRBX64c /a, $cores workers" scn
+row "tar -czf" scgz
+row "zip -r" sczip
+echo "  ZRBX64c ($cores workers) / tar.gz: time $(ratio "${T[scn]}" "${T[scgz]}") (target <= 0.80), size $(ratio "${S[scn]}" "${S[scgz]}")"
+echo "  ZRBX64c ($cores workers) / zip:    time $(ratio "${T[scn]}" "${T[sczip]}") (target <= 0.60), size $(ratio "${S[scn]}" "${S[sczip]}")"
+for d in x1 xn xgz xzip xtar sc; do mkdir -p "$work/out/$d"; done
+measure sx1 env ZORBEX_THREADS=1 "$bin" "$work/small.vyk" "$work/out/x1" /x /ini-
+measure sxn env ZORBEX_THREADS="$cores" "$bin" "$work/small.vyk" "$work/out/xn" /x /ini-
+measure sxgz tar -xzf "$work/small.tgz" -C "$work/out/xgz"
+measure sxzip unzip -q "$work/small.zip" -d "$work/out/xzip"
+measure sxtar tar -xf "$work/small.tar" -C "$work/out/xtar"
+echo "Extraction               wall [s]   peak [MiB]"
+xrow "ZRBX64c /x, 1 worker" sx1
+xrow "ZRBX64c /x, $cores workers" sxn
+xrow "tar -xzf" sxgz
+xrow "unzip" sxzip
+xrow "tar -xf (no codec)" sxtar
+echo "  ZRBX64c ($cores workers) / tar -xf: time $(ratio "${T[sxn]}" "${T[sxtar]}") (target <= 1.05)"
+echo "  ZRBX64c ($cores workers) / tar -xzf: time $(ratio "${T[sxn]}" "${T[sxgz]}")"
+for d in x1 xn; do
+  if ! diff -rq "$work/small" "$work/out/$d/small" >/dev/null; then
+    echo "  EXTRACTED TREE ($d) DIFFERS FROM THE SMALL-FILE TREE"; exit 1
+  fi
+done
+echo "  both extracted trees are identical to the small-file tree"
+echo "  system calls per file of ZRBX64c ($cores workers): create" \
+  "$(syscalls "$files" env ZORBEX_THREADS="$cores" "$bin" small "$work/small.sc.vyk" /a /ini-) (target <= 8)," \
+  "extract $(syscalls "$files" env ZORBEX_THREADS="$cores" "$bin" "$work/small.vyk" "$work/out/sc" /x /ini-) (target <= 6)"
+rm -rf "$work/out" "$work"/small.*.vyk "$work"/small.vyk* "$work"/small.tgz "$work"/small.zip "$work"/small.tar "$work"/*.dbg
+echo "Load: $(uptime)"

@@ -8,6 +8,7 @@
 // one to the header.
 #include "engine/creation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/cipher.h"
 #include "engine/enumeration.h"
@@ -378,11 +380,9 @@ CreateResult Creation::WriteStructurePair(bool primary) {
 // on the calling thread and compressed, checksummed and encrypted by a
 // worker.  A failure is carried to the place in the file order where a
 // single thread would have met it.
-struct DataItem {
+struct DataStep {
+  bool segment = false;                   // a segment, not the opening of a file
   std::optional<TCreateFailure> failure;  // what ended this step, if anything did
-  uint64_t cost = 0;                      // bytes counted against the memory budget
-  uint64_t ticket = 0;                    // its task in the worker pool
-  bool deferred = false;                  // not read for want of memory: read again later
   // The segment as read: not zero-filled first, since the read fills it.
   std::unique_ptr<uint8_t[]> raw;
   uint32_t rawLength = 0;
@@ -391,40 +391,54 @@ struct DataItem {
   std::exception_ptr error;  // raised by the cipher in a worker
 };
 
+// Consecutive steps that travel the pipeline together (see kBatchBytes).
+struct DataItem {
+  uint64_t cost = 0;      // bytes counted against the memory budget
+  uint64_t ticket = 0;    // its task in the worker pool
+  bool deferred = false;  // not read for want of memory: read again later
+  std::vector<DataStep> steps;
+};
+
 // Compresses, checksums and (with a password) encrypts one segment.
-void PackSegment(DataItem& item, int level, bool usePassword, uint8_t cipher, const std::string& password) {
+void PackSegment(DataStep& step, int level, bool usePassword, uint8_t cipher, const std::string& password) {
   try {
-    item.crcRaw = Crc32(item.raw.get(), item.rawLength);
-    if (CompressDataBlock(item.raw.get(), item.rawLength, item.rawLength, item.stored, item.storedLength, level) != 0 ||
-        item.storedLength > item.stored.size()) {
-      item.failure = TCreateFailure::CannotCompressSegment;
+    step.crcRaw = Crc32(step.raw.get(), step.rawLength);
+    if (CompressDataBlock(step.raw.get(), step.rawLength, step.rawLength, step.stored, step.storedLength, level) != 0 ||
+        step.storedLength > step.stored.size()) {
+      step.failure = TCreateFailure::CannotCompressSegment;
       return;
     }
-    item.raw.reset();  // the unpacked bytes are no longer needed
-    item.crcStored = Crc32(item.stored.data(), item.storedLength);
+    step.raw.reset();  // the unpacked bytes are no longer needed
+    step.crcStored = Crc32(step.stored.data(), step.storedLength);
     if (usePassword) {
       if (cipher != 1) {
-        item.failure = TCreateFailure::UnknownCipher;
+        step.failure = TCreateFailure::UnknownCipher;
         return;
       }
-      if (!ApplyCipher(1, 0, item.stored.data(), item.storedLength, password)) {
-        item.failure = TCreateFailure::CannotEncrypt;
+      if (!ApplyCipher(1, 0, step.stored.data(), step.storedLength, password)) {
+        step.failure = TCreateFailure::CannotEncrypt;
         return;
       }
-      item.crcProtected = Crc32(item.stored.data(), item.storedLength);
+      step.crcProtected = Crc32(step.stored.data(), step.storedLength);
     }
   } catch (...) {
-    item.error = std::current_exception();
+    step.error = std::current_exception();
   }
 }
 
 // Reads the files in file order for the pipeline: the opening of each file,
-// then its segments.  After a failure it reads nothing more.
+// then its segments, consecutive small ones batched.  After a failure it
+// reads nothing more.
 class DataSource {
  public:
   DataSource(std::vector<TZorbexFileRecord>& files, int level, bool usePassword, uint8_t cipher,
-             const std::string& password)
-      : files_(files), level_(level), usePassword_(usePassword), cipher_(cipher), password_(password) {}
+             const std::string& password, size_t batchSteps)
+      : files_(files),
+        level_(level),
+        usePassword_(usePassword),
+        cipher_(cipher),
+        password_(password),
+        batchSteps_(batchSteps) {}
 
   std::string OpenedPath(uint64_t file) const {
     const TZorbexFileRecord& record = files_[file];
@@ -435,47 +449,78 @@ class DataSource {
   }
 
   bool More() const { return !stopped_ && file_ < files_.size(); }
-  uint64_t NextCost() const {
-    if (!input_) return 0;
-    return 2 * uint64_t(files_[file_].CRCArray[segment_].SegmentSizeNotCompressedState);
-  }
+  // A batch holds at most kBatchBytes unless its one step is larger.
+  uint64_t NextCost() const { return 2 * std::max(NextSize(), kBatchBytes); }
 
-  // Reads one step: the opening of the next file or its next segment.
-  // first: no other step is in flight.
+  // Reads one batch of steps.  first: no other item is in flight.
   std::function<void()> Read(DataItem& item, bool first) {
-    if (!input_) {
-      item.failure = OpenNext();
-      if (item.failure) stopped_ = true;
-      return {};
+    uint64_t bytes = 0;
+    while (More() && item.steps.size() < batchSteps_) {
+      const uint64_t size = NextSize();
+      if (!item.steps.empty() && bytes + size > kBatchBytes) break;
+      DataStep& step = item.steps.emplace_back();
+      // Only the first step of the first item in flight must be read now;
+      // any other may wait for memory that the items ahead will free.
+      if (!ReadStep(step, !(first && item.steps.size() == 1))) {
+        item.steps.pop_back();
+        break;
+      }
+      bytes += size;
+      if (step.failure) break;
     }
-    const uint32_t size = files_[file_].CRCArray[segment_].SegmentSizeNotCompressedState;
-    item.cost = 2 * uint64_t(size);
-    item.raw.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
-    item.rawLength = size;
-    if (!item.raw && !first) {
-      // Memory held by the steps ahead of it: tried again once they are done.
+    if (item.steps.empty()) {
       item.deferred = true;
       return {};
     }
-    if (!item.raw) item.failure = TCreateFailure::NoMemory;
-    if (!item.failure && input_->Read(item.raw.get(), size) != size) item.failure = TCreateFailure::CannotReadInput;
-    if (item.failure) {
-      stopped_ = true;
-      input_.reset();
-      return {};
-    }
-    if (++segment_ == files_[file_].CRCArray.size()) FinishFile();
-    return [&item, this] { PackSegment(item, level_, usePassword_, cipher_, password_); };
+    item.cost = 2 * bytes;
+    if (bytes == 0) return {};
+    return [&item, this] {
+      for (DataStep& step : item.steps) {
+        if (!step.segment) continue;
+        PackSegment(step, level_, usePassword_, cipher_, password_);
+        if (step.failure || step.error) break;
+      }
+    };
   }
 
  private:
+  // The bytes the next step reads: none for the opening of a file.
+  uint64_t NextSize() const {
+    if (!input_) return 0;
+    return files_[file_].CRCArray[segment_].SegmentSizeNotCompressedState;
+  }
+
+  // Reads the next step: the opening of the next file or its next segment.
+  // False, without moving on, when a segment found no memory and mayWait.
+  bool ReadStep(DataStep& step, bool mayWait) {
+    if (!input_) {
+      step.failure = OpenNext();
+      if (step.failure) stopped_ = true;
+      return true;
+    }
+    const uint32_t size = files_[file_].CRCArray[segment_].SegmentSizeNotCompressedState;
+    step.segment = true;
+    step.raw.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
+    step.rawLength = size;
+    if (!step.raw && mayWait) return false;
+    if (!step.raw) step.failure = TCreateFailure::NoMemory;
+    if (!step.failure && input_->Read(step.raw.get(), size) != size) step.failure = TCreateFailure::CannotReadInput;
+    if (step.failure) {
+      stopped_ = true;
+      input_.reset();
+      return true;
+    }
+    if (++segment_ == files_[file_].CRCArray.size()) FinishFile();
+    return true;
+  }
+
   // Opens the next file and checks that its length is still the enumerated
-  // one and that reading starts at its first byte.
+  // one (measured on the open file, which is then read from its start).
   std::optional<TCreateFailure> OpenNext() {
     input_ = platform::File::Open(OpenedPath(file_), platform::OpenMode::Read);
     if (!input_) return TCreateFailure::CannotOpenInput;
-    const int64_t length = input_->SeekEnd32();
-    if (length < 0 || uint64_t(length) != files_[file_].SizeOfFileBeforeCompression || input_->Seek(0) != 0) {
+    const int64_t length = input_->Length32();
+    if (length < 0 || uint64_t(length) != files_[file_].SizeOfFileBeforeCompression) {
       input_.reset();
       return TCreateFailure::InputChanged;
     }
@@ -495,20 +540,51 @@ class DataSource {
   const bool usePassword_;
   const uint8_t cipher_;
   const std::string& password_;
+  const size_t batchSteps_;
   std::unique_ptr<platform::File> input_;
   uint64_t file_ = 0;
   uint32_t segment_ = 0;
   bool stopped_ = false;
 };
 
+// The stored segments go to the archive through one buffer: a write per
+// MiB rather than one per small file.  A segment at least as large as the
+// buffer is written straight after what the buffer holds.
+class ArchiveOutput {
+ public:
+  explicit ArchiveOutput(platform::File& file) : file_(file) { buffer_.reserve(kBufferBytes); }
+
+  bool Write(const uint8_t* data, size_t length) {
+    if (buffer_.size() + length > kBufferBytes && !Flush()) return false;
+    if (length >= kBufferBytes) return file_.Write(data, length) == length;
+    buffer_.insert(buffer_.end(), data, data + length);
+    return true;
+  }
+  bool Flush() {
+    const size_t held = buffer_.size();
+    const bool written = held == 0 || file_.Write(buffer_.data(), held) == held;
+    buffer_.clear();
+    return written;
+  }
+
+ private:
+  static constexpr size_t kBufferBytes = size_t(1) << 20;
+  platform::File& file_;
+  std::vector<uint8_t> buffer_;
+};
+
 // Compresses every file segment by segment and appends the stored segments
 // in file order.  The reporter hears of every file and segment in that order
 // on this thread, the abort question is asked before each file, and a
-// failure is reported for the file it belongs to, after the files before it.
+// failure is reported for the file it belongs to, after the files before it
+// (a failed write into the archive when the buffer is written).
 CreateResult Creation::WriteData() {
   std::vector<TZorbexFileRecord>& files = LoadedArchive.files;
-  DataSource source(files, request_.level, request_.usePassword, request_.cipher, request_.password);
-  OrderedPipeline<DataItem> pipeline(WorkerCount());
+  const unsigned workers = WorkerCount();
+  DataSource source(files, request_.level, request_.usePassword, request_.cipher, request_.password,
+                    workers <= 1 ? 1 : kBatchSteps);
+  ArchiveOutput output(archive());
+  BatchCursor<DataItem, DataSource> steps(source, workers);
   const uint64_t count = files.size();
   for (uint64_t i = 0; i < count; ++i) {
     TZorbexFileRecord& file = files[i];
@@ -518,32 +594,32 @@ CreateResult Creation::WriteData() {
     const std::string inputPath = source.OpenedPath(i);
     reporter_.BeginFile(platform::DisplayPath(inputPath), i, count);
     {
-      const DataItem& opening = pipeline.Next(source);
+      const DataStep& opening = steps.Next();
       if (opening.failure == TCreateFailure::CannotOpenInput) return Fail(*opening.failure, PathPart(inputPath));
       if (opening.failure) return Fail(*opening.failure);
-      pipeline.Release();
     }
 
     uint64_t storedTotal = 0;
     for (uint32_t k = 0; k < file.CRCArray.size(); ++k) {
       TSegmentChecksumElement& element = file.CRCArray[k];
       reporter_.BeginSegment(k, file.TotalCountOfDIV_MODElementsForFile);
-      DataItem& item = pipeline.Next(source);
-      if (item.error) std::rethrow_exception(item.error);
-      if (item.failure == TCreateFailure::UnknownCipher) return Fail(*item.failure, std::to_string(request_.cipher));
-      if (item.failure) return Fail(*item.failure);
-      element.SegmentSizeCompressedState = item.storedLength;
-      element.SegmentCRC32NotCompressedState = item.crcRaw;
-      element.SegmentCRC32CompressedState = item.crcStored;
-      element.SegmentCRC32ProtectedState = request_.usePassword ? item.crcProtected : 0;
-      if (archive().Write(item.stored.data(), item.storedLength) != item.storedLength)
+      DataStep& step = steps.Next();
+      if (step.error) std::rethrow_exception(step.error);
+      if (step.failure == TCreateFailure::UnknownCipher) return Fail(*step.failure, std::to_string(request_.cipher));
+      if (step.failure) return Fail(*step.failure);
+      element.SegmentSizeCompressedState = step.storedLength;
+      element.SegmentCRC32NotCompressedState = step.crcRaw;
+      element.SegmentCRC32CompressedState = step.crcStored;
+      element.SegmentCRC32ProtectedState = request_.usePassword ? step.crcProtected : 0;
+      if (!output.Write(step.stored.data(), step.storedLength))
         return Fail(TCreateFailure::CannotWriteData, destinationPart_);
-      storedTotal += item.storedLength;
-      pipeline.Release();
+      storedTotal += step.storedLength;
+      TArrayOfByte().swap(step.stored);  // written: its memory goes now
     }
     file.SizeOfFileAfterCompression = storedTotal;
     reporter_.EndFile(file.SizeOfFileBeforeCompression, file.SizeOfFileAfterCompression);
   }
+  if (!output.Flush()) return Fail(TCreateFailure::CannotWriteData, destinationPart_);
   return Done();
 }
 

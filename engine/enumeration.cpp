@@ -8,6 +8,7 @@
 // The numbered results are listed in enumeration.h.
 #include "engine/enumeration.h"
 
+#include <cstdint>
 #include <new>
 
 #include "engine/format.h"
@@ -190,10 +191,8 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
   for (const platform::DirEntry& entry : entries) {
     if (entry.attributes & platform::kAttrVolume) continue;
     if (entry.name == "." || entry.name == "..") continue;
-    std::string full = path + entry.name;
-
     if (entry.attributes & platform::kAttrDirectory) {
-      std::string sub = full + "\\";
+      std::string sub = path + entry.name + "\\";
       uint8_t result =
           AppendFolder(sub, RelativeTo(sub, base), entry.attributes, entry.lastWriteTime, scSubfolderNoMemory);
       if (result != 0) return result;
@@ -214,14 +213,18 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
     if (!ToRecordText(entry.name, file.FileNameW, file.FileNameElementLength) || folderW.size() > kMaxTextUnits)
       return scTooLong;
     file.Attributes = LowAttributes(entry.attributes);
-    file.FileAge = platform::GetCreationTime(full);
+    // The listing has measured the entry already: its creation time and its
+    // length come from there, not from more calls on the file.  A length of
+    // 2 GiB or more is measured as the signed 32-bit seek would see it:
+    // negative.
+    file.FileAge = entry.creationTime;
     try {
       LoadedArchive.files.push_back(std::move(file));
     } catch (const std::bad_alloc&) {
       return scFileNoMemory;
     }
     TZorbexFileRecord& record = LoadedArchive.files.back();
-    int64_t length = QueryFileSize(full);
+    const int64_t length = entry.size > uint64_t(INT32_MAX) ? -3 : int64_t(entry.size);
     if (length < 0) {
       // The record stays with length 0 and no segments, so creation stops at
       // it.  It keeps its real folder so that creation opens the right file

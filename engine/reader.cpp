@@ -372,56 +372,65 @@ std::string UnsafeStoredPathMessage(const std::string& stored, const std::string
 // One stored segment as the reader hands it on: read on the calling thread,
 // then checked, decrypted and inflated by a worker.  A failure is carried to
 // the place in the file order where a single thread would have met it.
-struct SegmentItem {
-  uint8_t code = 0;       // a numbered failure of this segment
-  uint64_t cost = 0;      // bytes counted against the memory budget
-  uint64_t ticket = 0;    // its task in the worker pool
-  bool deferred = false;  // not read for want of memory: read again later
-  TArrayOfByte stored, inflated;
+struct SegmentStep {
+  uint8_t code = 0;  // a numbered failure of this segment
+  const TSegmentChecksumElement* segment = nullptr;
+  size_t offset = 0;  // of its stored bytes in the item's buffer
+  TArrayOfByte inflated;
   std::exception_ptr error;  // raised by the cipher in a worker
 };
 
+// Consecutive segments that travel the pipeline together (see kBatchBytes),
+// their stored bytes read from the archive in one piece.
+struct SegmentItem {
+  uint64_t cost = 0;      // bytes counted against the memory budget
+  uint64_t ticket = 0;    // its task in the worker pool
+  bool deferred = false;  // not read for want of memory: read again later
+  TArrayOfByte stored;
+  std::vector<SegmentStep> steps;
+};
+
 // The checks of one segment in their order, each with its number.
-void UnpackSegment(SegmentItem& item, const TSegmentChecksumElement& segment, bool encrypted,
+void UnpackSegment(SegmentStep& step, uint8_t* stored, size_t storedLength, bool encrypted,
                    const std::string& password) {
+  const TSegmentChecksumElement& segment = *step.segment;
   try {
-    TArrayOfByte& stored = item.stored;
     if (encrypted) {
-      if (Crc32(stored) != segment.SegmentCRC32ProtectedState) {
-        item.code = xrSegmentLengthWrong;
+      if (Crc32(stored, storedLength) != segment.SegmentCRC32ProtectedState) {
+        step.code = xrSegmentLengthWrong;
         return;
       }
-      if (!ApplyCipher(1, 1, stored, password)) {
-        item.code = xrCannotDecrypt;
+      if (!ApplyCipher(1, 1, stored, storedLength, password)) {
+        step.code = xrCannotDecrypt;
         return;
       }
     }
     // One checksum of the stored form serves both tests: after decryption
     // a mismatch means a wrong password or damage (49), else damage (50).
-    if (Crc32(stored) != segment.SegmentCRC32CompressedState) {
-      item.code = encrypted ? xrProtectedChecksum : xrPackedChecksum;
+    if (Crc32(stored, storedLength) != segment.SegmentCRC32CompressedState) {
+      step.code = encrypted ? xrProtectedChecksum : xrPackedChecksum;
       return;
     }
     // A segment never holds more than the block size, nor more than its
     // stored bytes can inflate to: refused before room is made for it.
     uint32_t produced = segment.SegmentSizeNotCompressedState;
-    if (segment.SegmentSizeNotCompressedState > kBlockSize || stored.empty() ||
-        segment.SegmentSizeNotCompressedState > uint64_t(stored.size()) * kDeflateMaximumRatio + kStreamFraming ||
-        DecompressDataBlock(stored.data(), stored.size(), uint32_t(stored.size()), item.inflated, produced) != 0 ||
+    if (segment.SegmentSizeNotCompressedState > kBlockSize || storedLength == 0 ||
+        segment.SegmentSizeNotCompressedState > uint64_t(storedLength) * kDeflateMaximumRatio + kStreamFraming ||
+        DecompressDataBlock(stored, storedLength, uint32_t(storedLength), step.inflated, produced) != 0 ||
         produced != segment.SegmentSizeNotCompressedState) {
       // A stream that ends short of its stated length is damage, not zeros.
-      item.code = xrCannotInflate;
+      step.code = xrCannotInflate;
       return;
     }
-    TArrayOfByte().swap(stored);
-    if (Crc32(item.inflated) != segment.SegmentCRC32NotCompressedState) item.code = xrNormalChecksum;
+    if (Crc32(step.inflated) != segment.SegmentCRC32NotCompressedState) step.code = xrNormalChecksum;
   } catch (...) {
-    item.error = std::current_exception();
+    step.error = std::current_exception();
   }
 }
 
-// Reads the stored segments of every file in file order for the pipeline.
-// After a failure it reads nothing more.
+// Reads the stored segments of every file in file order for the pipeline,
+// consecutive small ones in one read.  After a failure it reads nothing
+// more.
 class SegmentSource {
  public:
   SegmentSource(platform::File& archive, const std::vector<TZorbexFileRecord>& files, int64_t position, int64_t dataEnd,
@@ -436,40 +445,134 @@ class SegmentSource {
   }
 
   bool More() const { return !stopped_ && file_ < files_.size(); }
-  uint64_t NextCost() const {
-    return uint64_t(Current().SegmentSizeCompressedState) + Current().SegmentSizeNotCompressedState;
-  }
+  // A batch holds at most kBatchBytes (stored and unpacked) unless its one
+  // segment is larger.
+  uint64_t NextCost() const { return std::max(Cost(Current()), kBatchBytes); }
 
-  // first: no other segment is in flight.
+  // first: no other item is in flight.
   std::function<void()> Read(SegmentItem& item, bool first) {
-    const TSegmentChecksumElement& segment = Current();
+    // The segments that go together: their stored bytes follow each other.
+    uint64_t file = file_, stored = 0, cost = 0;
+    uint32_t index = segment_;
+    std::vector<const TSegmentChecksumElement*> batch;
+    while (file < files_.size() && batch.size() < kBatchSteps) {
+      const TSegmentChecksumElement& segment = files_[file].CRCArray[index];
+      if (!batch.empty() && (cost + Cost(segment) > kBatchBytes ||
+                             // A stored length beyond the file data is met
+                             // alone, where a single read would meet it.
+                             int64_t(stored + segment.SegmentSizeCompressedState) > dataEnd_ - position_))
+        break;
+      batch.push_back(&segment);
+      stored += segment.SegmentSizeCompressedState;
+      cost += Cost(segment);
+      if (++index == files_[file].CRCArray.size()) {
+        index = 0;
+        do ++file;
+        while (file < files_.size() && files_[file].CRCArray.empty());
+      }
+    }
     // A stored length beyond the file data can only end in a short read.
-    if (int64_t(segment.SegmentSizeCompressedState) > dataEnd_ - position_) {
-      item.code = xrCannotRead;
-    } else if (!TryResize(item.stored, segment.SegmentSizeCompressedState)) {
+    if (batch.size() == 1 && int64_t(stored) > dataEnd_ - position_) return Fail(item, batch[0], xrCannotRead);
+    item.stored = Reuse(stored);
+    if (!TryResize(item.stored, stored)) {
       // Memory held by the segments ahead of it: tried again once they are
       // done.
       if (!first) {
         item.deferred = true;
         return {};
       }
-      item.code = xrNoMemory;
-    } else {
-      item.cost = NextCost();
-      if (archive_.Read(item.stored.data(), item.stored.size()) != item.stored.size()) item.code = xrCannotRead;
-      position_ += int64_t(item.stored.size());
+      // Alone, the first segment may still find room.
+      if (batch.size() == 1 || !TryResize(item.stored, batch[0]->SegmentSizeCompressedState))
+        return Fail(item, batch[0], xrNoMemory);
+      batch.resize(1);
     }
-    if (item.code != 0) {
+    // The cost counts the room of a kept buffer where it exceeds the bytes.
+    item.cost = std::max<uint64_t>(item.stored.capacity(), stored);
+    size_t offset = 0;
+    item.steps.reserve(batch.size());
+    for (const TSegmentChecksumElement* segment : batch) {
+      SegmentStep& step = item.steps.emplace_back();
+      step.segment = segment;
+      step.offset = offset;
+      step.inflated = Reuse(segment->SegmentSizeNotCompressedState);
+      offset += segment->SegmentSizeCompressedState;
+      item.cost += std::max<uint64_t>(step.inflated.capacity(), segment->SegmentSizeNotCompressedState);
+    }
+    const size_t got = archive_.Read(item.stored.data(), item.stored.size());
+    position_ += int64_t(got);
+    if (got != item.stored.size()) {
+      // The segments read whole are unpacked; the first one cut short fails
+      // where a read of it alone would have failed.
+      size_t whole = 0;
+      while (whole < item.steps.size() &&
+             item.steps[whole].offset + item.steps[whole].segment->SegmentSizeCompressedState <= got)
+        ++whole;
+      item.steps.resize(whole + 1);
+      item.steps[whole].code = xrCannotRead;
       stopped_ = true;
-      return {};
+    } else {
+      for (size_t i = 0; i < item.steps.size(); ++i) Advance();
     }
-    ++segment_;
-    SkipEmptyFiles();
-    return [&item, &segment, this] { UnpackSegment(item, segment, encrypted_, password_); };
+    return [&item, this] {
+      for (size_t i = 0; i < item.steps.size(); ++i) {
+        SegmentStep& step = item.steps[i];
+        if (step.code != 0) break;
+        UnpackSegment(step, item.stored.data() + step.offset, step.segment->SegmentSizeCompressedState, encrypted_,
+                      password_);
+        if (step.code != 0 || step.error) break;
+      }
+    };
   }
 
+  // Keeps a large buffer that has served its turn (the stored bytes of an
+  // item given back, the inflated bytes of a segment once written) for the
+  // next segment of its size.  Memory that the system hands out anew has
+  // to be mapped and cleared page by page: for files of many MiB that costs
+  // more system time than writing them.  At most two are kept, so that the
+  // memory held stays within the pipeline's budget and 72 MiB.
+  void Recycle(TArrayOfByte&& buffer) {
+    if (buffer.capacity() < kReusedBytes) return;
+    buffer.clear();
+    if (spare_.size() == 2) spare_.erase(spare_.begin());
+    spare_.push_back(std::move(buffer));
+  }
+  void Recycle(SegmentItem& item) { Recycle(std::move(item.stored)); }
+
  private:
+  static constexpr size_t kReusedBytes = size_t(1) << 20;
+
+  // A kept buffer with room for length bytes and not much more (what it
+  // holds beyond that is memory the budget does not see), or an empty one.
+  TArrayOfByte Reuse(uint64_t length) {
+    TArrayOfByte buffer;
+    if (length < kReusedBytes) return buffer;
+    for (auto it = spare_.begin(); it != spare_.end(); ++it) {
+      if (it->capacity() >= length && it->capacity() - length <= length / 8) {
+        buffer = std::move(*it);
+        spare_.erase(it);
+        break;
+      }
+    }
+    return buffer;
+  }
+
+  static uint64_t Cost(const TSegmentChecksumElement& segment) {
+    return uint64_t(segment.SegmentSizeCompressedState) + segment.SegmentSizeNotCompressedState;
+  }
   const TSegmentChecksumElement& Current() const { return files_[file_].CRCArray[segment_]; }
+
+  std::function<void()> Fail(SegmentItem& item, const TSegmentChecksumElement* segment, uint8_t code) {
+    SegmentStep& step = item.steps.emplace_back();
+    step.segment = segment;
+    step.code = code;
+    stopped_ = true;
+    return {};
+  }
+
+  void Advance() {
+    ++segment_;
+    SkipEmptyFiles();
+  }
 
   void SkipEmptyFiles() {
     while (file_ < files_.size() && segment_ >= files_[file_].CRCArray.size()) {
@@ -487,14 +590,15 @@ class SegmentSource {
   uint64_t file_ = 0;
   uint32_t segment_ = 0;
   bool stopped_ = false;
+  std::vector<TArrayOfByte> spare_;  // buffers kept for reuse (this thread only)
 };
 
 // The segments in file order, read ahead and unpacked by the workers.
 struct Segments {
   SegmentSource source;
-  OrderedPipeline<SegmentItem> pipeline{WorkerCount()};
-  SegmentItem& Next() { return pipeline.Next(source); }
-  void Release() { pipeline.Release(); }
+  BatchCursor<SegmentItem, SegmentSource> cursor{source, WorkerCount()};
+  SegmentStep& Next() { return cursor.Next(); }
+  void Recycle(TArrayOfByte&& buffer) { source.Recycle(std::move(buffer)); }
 };
 
 // ------------------------------------------------------------ the operation
@@ -773,12 +877,12 @@ class Reader {
 
     for (uint32_t k = 0; k < record.TotalCountOfDIV_MODElementsForFile; ++k) {
       reporter_.BeginSegment(k, record.TotalCountOfDIV_MODElementsForFile);
-      SegmentItem& item = segments.Next();
-      if (item.error) std::rethrow_exception(item.error);
-      if (item.code != 0) return item.code;
-      if (output->file().Write(item.inflated.data(), item.inflated.size()) != item.inflated.size())
+      SegmentStep& step = segments.Next();
+      if (step.error) std::rethrow_exception(step.error);
+      if (step.code != 0) return step.code;
+      if (output->file().Write(step.inflated.data(), step.inflated.size()) != step.inflated.size())
         return xrCannotWrite;
-      segments.Release();
+      segments.Recycle(std::move(step.inflated));  // written: its memory serves the next segment
     }
     if (!output->Commit(name, forceOverwrite_))
       return !forceOverwrite_ && folder.Inspect(name) != platform::Folder::Entry::Missing ? xrMayNotReplaceFile

@@ -55,6 +55,18 @@ class WorkerPool {
 // that peak memory stays far below 256 MiB whatever the files.
 constexpr uint64_t kPipelineMemoryBudget = uint64_t(128) << 20;
 
+// Small files travel the pipelines in batches: a source puts consecutive
+// steps (the opening of a file, its segments) into one item until the item
+// holds kBatchBytes or kBatchSteps steps, so that handing an item to a
+// worker and back costs once per batch rather than once per small file.  A
+// step larger than the bound travels alone.  Where the files are read (in
+// creation) there is no hand-over to save with one worker, and each step
+// is read when it is asked for, in the order of a single thread: a batch
+// then holds one step.  The archive (in extraction) is read in batches
+// whatever the worker count, so every read is the same at any count.
+constexpr uint64_t kBatchBytes = uint64_t(1) << 20;
+constexpr size_t kBatchSteps = 128;
+
 // The ordered read-ahead both pipelines share: a source reads items on the
 // calling thread and gives each a task for a worker; Next hands the items
 // back in the order they were read, each once its task has run.  The source
@@ -120,6 +132,35 @@ class OrderedPipeline {
   // still uses an item.
   std::deque<Item> items_;
   WorkerPool pool_;
+};
+
+// The steps of batched items one at a time, in order: an Item has a vector
+// `steps` (never empty) besides the fields OrderedPipeline needs.  An item
+// is given back to the pipeline when the step after its last is asked for
+// (a source with Recycle(Item&) may keep its buffers first).
+template <typename Item, typename Source>
+class BatchCursor {
+ public:
+  BatchCursor(Source& source, unsigned workers) : source_(source), pipeline_(workers) {}
+
+  auto& Next() {
+    if (item_ == nullptr || index_ == item_->steps.size()) {
+      if (item_ != nullptr) {
+        if constexpr (requires { source_.Recycle(*item_); }) source_.Recycle(*item_);
+        pipeline_.Release();
+      }
+      item_ = nullptr;
+      item_ = &pipeline_.Next(source_);
+      index_ = 0;
+    }
+    return item_->steps[index_++];
+  }
+
+ private:
+  Source& source_;
+  OrderedPipeline<Item> pipeline_;
+  Item* item_ = nullptr;
+  size_t index_ = 0;
 };
 
 }  // namespace engine

@@ -32,15 +32,15 @@ std::string_view BaseName(std::string_view host) {
 
 // Attribute word of a file or folder from its (followed) status; 0 when the
 // item is neither a regular file nor a folder.
-uint32_t AttributesOf(const struct stat& target, bool isLink, std::string_view name) {
+uint32_t AttributesOf(mode_t mode, bool isLink, std::string_view name) {
   uint32_t attributes;
-  if (S_ISDIR(target.st_mode))
+  if (S_ISDIR(mode))
     attributes = kAttrDirectory;
-  else if (S_ISREG(target.st_mode))
+  else if (S_ISREG(mode))
     attributes = kAttrArchive;
   else
     return 0;
-  if ((target.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+  if ((mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
   if (!name.empty() && name.front() == '.' && name != "." && name != "..") attributes |= kAttrHidden;
   if (isLink) attributes |= kAttrReparsePoint;
   return attributes;
@@ -65,10 +65,43 @@ std::string ReasonText(int error) {
   return text;
 }
 
+// What a listing records of an entry.
+struct EntryStatus {
+  mode_t mode = 0;
+  uint64_t size = 0;
+  timespec lastWrite{}, creation{};  // creation: the birth time, else the last-write time
+};
+
+// The status of a name in a folder (follow: of a link's target); false with
+// errno set when it cannot be taken.
+bool StatusAt(int folderFd, const char* name, bool follow, EntryStatus& status) {
+#ifdef STATX_BTIME
+  struct statx stx;
+  if (statx(folderFd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW,
+            STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &stx) == 0) {
+    status.mode = stx.stx_mode;
+    status.size = stx.stx_size;
+    status.lastWrite = timespec{time_t(stx.stx_mtime.tv_sec), long(stx.stx_mtime.tv_nsec)};
+    const struct statx_timestamp& born = (stx.stx_mask & STATX_BTIME) ? stx.stx_btime : stx.stx_mtime;
+    status.creation = timespec{time_t(born.tv_sec), long(born.tv_nsec)};
+    return true;
+  }
+  if (errno != ENOSYS) return false;
+#endif
+  struct stat st;
+  if (fstatat(folderFd, name, &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return false;
+  status.mode = st.st_mode;
+  status.size = uint64_t(st.st_size);
+  status.lastWrite = st.st_mtim;
+  status.creation = st.st_mtim;
+  return true;
+}
+
 bool StatHost(const std::string& host, struct stat& st) { return !host.empty() && stat(host.c_str(), &st) == 0; }
 
-// Opens a regular file without blocking on fifos or devices.
-int OpenRegular(const std::string& host, int flags) {
+// Opens a regular file without blocking on fifos or devices; length: its
+// length at the open.
+int OpenRegular(const std::string& host, int flags, int64_t& length) {
   if (host.empty()) return -1;
   const int fd = open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return -1;
@@ -78,8 +111,10 @@ int OpenRegular(const std::string& host, int flags) {
     errno = EACCES;
     return -1;
   }
-  const int status = fcntl(fd, F_GETFL);
-  if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  length = int64_t(st.st_size);
+  // The non-blocking flag only kept the open from waiting on a fifo or a
+  // device; reads and writes of a regular file do not look at it, so it
+  // stays (clearing it would cost two calls per file).
   return fd;
 }
 
@@ -113,7 +148,7 @@ uint32_t GetFileAttributes(std::string_view path) {
   } else {
     target = linkStatus;
   }
-  const uint32_t attributes = AttributesOf(target, isLink, BaseName(host));
+  const uint32_t attributes = AttributesOf(target.st_mode, isLink, BaseName(host));
   return attributes == 0 ? kInvalidAttributes : attributes;
 }
 
@@ -167,25 +202,28 @@ bool ListDirectory(std::string_view folder, std::vector<DirEntry>& entries, std:
     }
     const std::string_view name(item->d_name);
     if (name == "." || name == "..") continue;
-    struct stat linkStatus, target;
-    if (fstatat(dirFd, item->d_name, &linkStatus, AT_SYMLINK_NOFOLLOW) != 0) {
+    // One status call per entry gives everything the archive records: the
+    // kind, the permissions, the length and both times.
+    EntryStatus linkStatus, target;
+    if (!StatusAt(dirFd, item->d_name, false, linkStatus)) {
       // Gone since it was listed, or not to be examined.
       if (errno != ENOENT && omissions) omissions->push_back({std::string(name), ReasonText(errno)});
       continue;
     }
-    const bool isLink = S_ISLNK(linkStatus.st_mode);
+    const bool isLink = S_ISLNK(linkStatus.mode);
     if (isLink) {
-      if (fstatat(dirFd, item->d_name, &target, 0) != 0) continue;  // dangling link
+      if (!StatusAt(dirFd, item->d_name, true, target)) continue;  // dangling link
     } else {
       target = linkStatus;
     }
-    const uint32_t attributes = AttributesOf(target, isLink, name);
+    const uint32_t attributes = AttributesOf(target.mode, isLink, name);
     if (attributes == 0) continue;  // fifo, socket or device
     DirEntry entry;
     entry.name = std::string(name);
     entry.attributes = attributes;
-    entry.lastWriteTime = detail::ToDayCount(target.st_mtim);
-    entry.size = S_ISREG(target.st_mode) ? uint64_t(target.st_size) : 0;
+    entry.lastWriteTime = detail::ToDayCount(target.lastWrite);
+    entry.creationTime = detail::ToDayCount(target.creation);
+    entry.size = S_ISREG(target.mode) ? target.size : 0;
     entries.push_back(std::move(entry));
   }
   closedir(dir);
@@ -275,9 +313,12 @@ File::~File() { Close(); }
 std::unique_ptr<File> File::Open(std::string_view path, OpenMode mode) {
   if (detail::InjectFault(kFaultOpen)) return nullptr;
   const int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
-  const int fd = OpenRegular(detail::HostOf(path), flags);
+  int64_t length = -1;
+  const int fd = OpenRegular(detail::HostOf(path), flags, length);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<File>(new File(fd));
+  // Only a file opened for reading keeps the length it had then: this
+  // program's writes would change it.
+  return std::unique_ptr<File>(new File(fd, mode == OpenMode::Read ? length : -1));
 }
 
 std::unique_ptr<File> File::Create(std::string_view path) {
@@ -321,6 +362,18 @@ int64_t File::SeekEnd() {
   if (fd_ < 0 || detail::InjectFault(kFaultSeek)) return -1;
   const off_t result = lseek(fd_, 0, SEEK_END);
   return result < 0 ? -1 : int64_t(result);
+}
+
+int64_t File::Length32() {
+  if (fd_ < 0 || detail::InjectFault(kFaultSeek)) return -1;
+  int64_t length = openedLength_;
+  if (length < 0) {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return -1;
+    length = int64_t(st.st_size);
+  }
+  if (length < 0 || length > int64_t(0xFFFFFFFFu)) return -1;
+  return int64_t(int32_t(uint32_t(length)));
 }
 
 int64_t File::Position() {

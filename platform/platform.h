@@ -86,6 +86,9 @@ struct DirEntry {
   std::string name;
   uint32_t attributes = 0;
   double lastWriteTime = 0;  // day-count date-time, local
+  // As GetCreationTime gives it: the birth time where the file system has
+  // one, else the last-write time (of the target, for a link).
+  double creationTime = 0;
   uint64_t size = 0;
 };
 // What a listing had to leave out, with the reason in a few words
@@ -156,6 +159,10 @@ class File {
   // Seek to the end with a signed 32-bit position: lengths of 2 GiB or more
   // come back negative (or -1), as the format's 32-bit length rules expect.
   int64_t SeekEnd32();
+  // The length as SeekEnd32 gives it, without moving the position; for a
+  // file opened for reading, the length it had when it was opened (measured
+  // then, as the open checks what it opened).
+  int64_t Length32();
   int64_t Position();
   // Flushes the written data to the storage device.
   bool Sync();
@@ -165,8 +172,9 @@ class File {
   friend class Folder;
   friend class PendingFile;
   friend class ReplacementFile;
-  explicit File(int fd) : fd_(fd) {}
+  explicit File(int fd, int64_t openedLength = -1) : fd_(fd), openedLength_(openedLength) {}
   int fd_ = -1;
+  int64_t openedLength_ = -1;  // measured at the open, when known
 };
 
 // An open folder, for writing below it without following symbolic links:

@@ -463,6 +463,11 @@ int64_t SeekHandle(int fd, int64_t offset, DWORD method) {
 
 int64_t File::Seek(int64_t offset) { return offset < 0 ? -1 : SeekHandle(fd_, offset, FILE_BEGIN); }
 int64_t File::SeekEnd() { return SeekHandle(fd_, 0, FILE_END); }
+int64_t File::Length32() {
+  LARGE_INTEGER size;
+  if (fd_ < 0 || !GetFileSizeEx(HandleOf(fd_), &size) || size.QuadPart > int64_t(0xFFFFFFFFu)) return -1;
+  return int64_t(int32_t(uint32_t(size.QuadPart)));
+}
 int64_t File::Position() { return SeekHandle(fd_, 0, FILE_CURRENT); }
 bool File::Sync() { return fd_ >= 0 && FlushFileBuffers(HandleOf(fd_)) != 0; }
 void File::Close() {

@@ -59,6 +59,31 @@ struct Result {
   std::string message;
 };
 
+// Every reporter call in its order, the abort questions included.
+struct Recorder : engine::EngineReporter {
+  std::vector<std::string> events;
+  bool IsAbortRequested() override {
+    events.push_back("abort?");
+    return false;
+  }
+  void BeginFile(const std::string& path, uint64_t index, uint64_t count) override {
+    events.push_back("file " + path + " " + std::to_string(index) + "/" + std::to_string(count));
+  }
+  void BeginSegment(uint32_t index, uint32_t count) override {
+    events.push_back("segment " + std::to_string(index) + "/" + std::to_string(count));
+  }
+  void EndFile(uint64_t before, uint64_t after) override {
+    events.push_back("end " + std::to_string(before) + " " + std::to_string(after));
+  }
+  void ReportDebugLine(const std::string& text) override { events.push_back("debug " + text); }
+};
+
+// What one run gave: its result and every reporter call.
+struct Outcome {
+  Result result;
+  std::vector<std::string> events;
+};
+
 class PipelineTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -81,6 +106,22 @@ class PipelineTest : public ::testing::Test {
     const engine::CreateResult r =
         engine::CreateArchive(source, archive, true, false, type, !password.empty(), password, 1, 0, {}, quiet);
     return {r.code, r.message};
+  }
+  Outcome RecordedCreate(const std::string& source, const std::string& archive, const std::string& password = "") {
+    Recorder recorder;
+    const engine::CreateResult r =
+        engine::CreateArchive(source, archive, true, false, 0, !password.empty(), password, 1, 0, {}, recorder);
+    return {{r.code, r.message}, recorder.events};
+  }
+  Outcome RecordedExtract(const std::string& archive, const std::string& destination,
+                          const std::string& password = "") {
+    Recorder recorder;
+    engine::ArchiveLocation location;
+    Outcome run;
+    run.result.code = engine::ExtractArchive(engine::erExtract, archive, destination, true, true, password, location,
+                                             run.result.message, recorder);
+    run.events = recorder.events;
+    return run;
   }
   Result Extract(const std::string& archive, const std::string& destination, const std::string& password = "") {
     engine::EngineReporter quiet;
@@ -231,6 +272,134 @@ TEST_F(PipelineTest, AWrongPasswordLengthRaisedInAWorkerLeavesNothingRunning) {
   EXPECT_THROW(Extract("C:\\a.vyk", "C:\\out", "short"), engine::ECipher);
   EXPECT_EQ(Threads(threads), threads);
   EXPECT_FALSE(testsupport::HasTemporaryFile(drive.host()));
+}
+
+// Small files travel in batches of up to 1 MiB or 128 steps when there is
+// more than one worker.  A tree that fills batches exactly, overruns them
+// by a byte, and puts a file above 32 MiB and empty files between small
+// ones must give the same reporter calls, results and archive bytes at
+// every worker count, and extract to the same tree.
+TEST_F(PipelineTest, BatchesKeepTheReporterCallsResultsAndBytesOfOneWorker) {
+  constexpr size_t kMiB = size_t(1) << 20;
+  for (int i = 0; i < 300; ++i) {
+    const size_t length = i % 13 == 0 ? 0 : 50 + size_t(i) * 7 % 450;
+    drive.WriteFile(
+        "mix/a" + std::to_string(i % 3) + "/f" + std::to_string(1000 + i),
+        testsupport::PseudoRandom(length, uint32_t(i)).substr(0, length / 2) + std::string(length / 2, 'q'));
+  }
+  drive.WriteFile("mix/b/1-exact", std::string(kMiB, 'e'));
+  drive.WriteFile("mix/b/2-over", testsupport::PseudoRandom(kMiB + 1, 7));
+  drive.WriteFile("mix/b/3-small", "between the large ones");
+  drive.WriteFile("mix/b/4-large", testsupport::PseudoRandom(kSegment + 3, 8));
+  drive.WriteFile("mix/b/5-empty", "");
+  drive.WriteFile("mix/b/6-half", std::string(kMiB / 2 + 1, 'h'));
+  drive.WriteFile("mix/b/7-half", std::string(kMiB / 2 + 1, 'i'));
+  for (int i = 0; i < 200; ++i) drive.WriteFile("mix/c/g" + std::to_string(100 + i), std::to_string(i * i));
+
+  for (const std::string password : {"", "batch password"}) {
+    SCOPED_TRACE("password \"" + password + "\"");
+    Outcome created[3], extracted[3];
+    Bytes bytes[3];
+    int index = 0;
+    for (unsigned workers : {1u, 2u, 4u}) {
+      SCOPED_TRACE("workers " + std::to_string(workers));
+      engine::SetWorkerCount(workers);
+      const std::string archive = "C:\\batch" + std::to_string(workers) + ".vyk";
+      created[index] = RecordedCreate("C:\\mix", archive, password);
+      ASSERT_EQ(created[index].result.code, 0) << created[index].result.message;
+      bytes[index] = Stable(archive, 0);
+      fs::remove_all(drive.Host("C:\\out"));
+      extracted[index] = RecordedExtract(archive, "C:\\out", password);
+      ASSERT_EQ(extracted[index].result.code, 0) << extracted[index].result.message;
+      EXPECT_EQ(testsupport::SnapshotTree(drive.Host("C:\\out\\mix")),
+                testsupport::SnapshotTree(drive.Host("C:\\mix")));
+      if (index > 0) {
+        EXPECT_TRUE(bytes[index] == bytes[0]) << "archive differs from the single-threaded one";
+        EXPECT_EQ(created[index].events, created[0].events);
+        EXPECT_EQ(extracted[index].events, extracted[0].events);
+        EXPECT_EQ(extracted[index].result.message, extracted[0].result.message);
+      }
+      ++index;
+    }
+    testsupport::ParsedArchive parsed = testsupport::ParseArchiveFile(drive.Host("C:\\batch4.vyk"), 0, password);
+    EXPECT_TRUE(parsed.ok()) << parsed.Report();
+  }
+}
+
+// A failure met inside a batch surfaces at the file it belongs to, after the
+// reporter has heard of exactly the files a single thread announces, and
+// leaves nothing behind: an input that cannot be opened or read, an archive
+// or a destination write that fails, and a damaged segment in the middle of
+// a batch of small files.
+TEST_F(PipelineTest, AFailureInsideABatchSurfacesAtTheSameFile) {
+  for (int i = 0; i < 120; ++i)
+    drive.WriteFile("src/d" + std::to_string(i % 2) + "/f" + std::to_string(100 + i),
+                    "small file " + std::to_string(i) + std::string(size_t(i) * 3, 'z'));
+  ASSERT_EQ(Create("C:\\src", "C:\\good.vyk").code, 0);
+  const int threads = Threads();
+
+  struct Step {
+    const char* name;
+    std::function<Outcome()> run;
+  };
+  const Step steps[] = {
+      {"create", [&] { return RecordedCreate("C:\\src", "C:\\new.vyk"); }},
+      {"extract", [&] { return RecordedExtract("C:\\good.vyk", "C:\\out"); }},
+  };
+  for (const Step& step : steps) {
+    for (unsigned kind : {platform::kFaultOpen, platform::kFaultRead, platform::kFaultWrite}) {
+      for (uint64_t n : {2u, 5u, 64u, 100u}) {
+        SCOPED_TRACE(std::string(step.name) + ", kind " + std::to_string(kind) + ", operation " + std::to_string(n));
+        Outcome runs[3];
+        int index = 0;
+        for (unsigned workers : {1u, 2u, 4u}) {
+          fs::remove_all(drive.Host("C:\\out"));
+          fs::remove(drive.Host("C:\\new.vyk"));
+          engine::SetWorkerCount(workers);
+          platform::FailNthOperation(n, kind);
+          runs[index++] = step.run();
+          platform::FailNthOperation(0);
+          EXPECT_EQ(Threads(threads), threads) << "a worker outlived the operation";
+          EXPECT_FALSE(testsupport::HasTemporaryFile(drive.host()));
+        }
+        for (int i = 1; i < 3; ++i) {
+          EXPECT_EQ(runs[i].result.code, runs[0].result.code);
+          EXPECT_EQ(runs[i].result.message, runs[0].result.message);
+          // A failed write into the archive surfaces when its buffer is
+          // written, at the same file for every worker count.
+          EXPECT_EQ(runs[i].events, runs[0].events);
+        }
+      }
+    }
+  }
+
+  // A damaged segment of the 50th file: the 49 before it are whole, it and
+  // the files after it are not there, whatever the worker count.
+  testsupport::ParsedArchive parsed = testsupport::ParseArchiveFile(drive.Host("C:\\good.vyk"));
+  ASSERT_TRUE(parsed.ok()) << parsed.Report();
+  ASSERT_GT(parsed.files.size(), 60u);
+  Bytes damaged = parsed.file;
+  damaged[size_t(parsed.files[49].dataOffset) + 3] ^= 0x40;
+  testsupport::WriteProgramFile(drive.Host("C:\\bad.vyk"), std::string(damaged.begin(), damaged.end()));
+  Outcome runs[3];
+  int index = 0;
+  for (unsigned workers : {1u, 2u, 4u}) {
+    SCOPED_TRACE("workers " + std::to_string(workers));
+    engine::SetWorkerCount(workers);
+    fs::remove_all(drive.Host("C:\\out"));
+    runs[index] = RecordedExtract("C:\\bad.vyk", "C:\\out");
+    EXPECT_EQ(runs[index].result.message, "ERROR(50): Data checksum mismatch.");
+    EXPECT_EQ(runs[index].events, runs[0].events);
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(drive.Host("C:\\out")))
+      files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 49u);
+    EXPECT_FALSE(testsupport::HasTemporaryFile(drive.host()));
+    ++index;
+  }
+  ASSERT_GE(runs[0].events.size(), 2u);
+  EXPECT_EQ(runs[0].events[runs[0].events.size() - 2].rfind("file ", 0), 0u);
+  EXPECT_NE(runs[0].events[runs[0].events.size() - 2].find(" 49/"), std::string::npos);
 }
 
 }  // namespace
