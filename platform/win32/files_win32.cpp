@@ -286,7 +286,7 @@ bool ListDirectory(std::string_view folder, std::vector<DirEntry>& entries, std:
     if (name == L"." || name == L"..") continue;
     DWORD attributes = found.dwFileAttributes;
     uint64_t size = uint64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
-    FILETIME written = found.ftLastWriteTime;
+    FILETIME written = found.ftLastWriteTime, created = found.ftCreationTime;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       const std::wstring full = wide + L"\\" + name;
       attributes = FollowedAttributes(full, attributes);
@@ -301,6 +301,7 @@ bool ListDirectory(std::string_view folder, std::vector<DirEntry>& entries, std:
         if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info)) {
           size = uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
           written = info.ftLastWriteTime;
+          created = info.ftCreationTime;
         }
         if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
       }
@@ -312,6 +313,7 @@ bool ListDirectory(std::string_view folder, std::vector<DirEntry>& entries, std:
     DirEntry entry;
     entry.name = win32::Narrow(name);
     entry.attributes = attributes;
+    entry.creationTime = win32::DayCountOfFileTime(created);
     entry.lastWriteTime = win32::DayCountOfFileTime(written);
     entry.size = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : size;
     entries.push_back(std::move(entry));
