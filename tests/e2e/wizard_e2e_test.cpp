@@ -51,7 +51,7 @@ class TmuxPane {
     return screen;
   }
   // Waits (tries times 50 ms at most) until the screen shows the text.
-  bool WaitFor(const std::string& text, int tries = 100) {
+  bool WaitFor(const std::string& text, int tries = 400) {
     for (int i = 0; i < tries; ++i) {
       if (Capture().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

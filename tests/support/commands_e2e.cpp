@@ -36,12 +36,15 @@ std::string WinePrefix(const std::string& program) {
 // making it twice); false when wine cannot make it.
 bool EnsureWinePrefix(const std::string& program) {
   const std::string prefix = WinePrefix(program);
-  if (fs::exists(prefix + "/system.reg")) return true;
+  // Marked once wineboot has made it: the registry files themselves are
+  // written only when the wine server saves them, maybe long after.
+  const std::string ready = prefix + "/.zorbex-ready";
+  if (fs::exists(ready)) return true;
   fs::create_directories(ZORBEX_WINE_PREFIXES);
   const int lock = open((std::string(ZORBEX_WINE_PREFIXES) + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (lock < 0) return false;
   flock(lock, LOCK_EX);
-  bool made = fs::exists(prefix + "/system.reg");
+  bool made = fs::exists(ready);
   if (!made) {
     // The server wants the prefix folder to exist before it starts.
     fs::create_directories(prefix);
@@ -52,7 +55,8 @@ bool EnsureWinePrefix(const std::string& program) {
     }
     command += std::string("WINEARCH=") + (Is64(program) ? "win64" : "win32") + " '" + WineLoader(program) +
                "' wineboot -i >/dev/null 2>&1 </dev/null";
-    made = std::system(command.c_str()) == 0 && fs::exists(prefix + "/system.reg");
+    made = std::system(command.c_str()) == 0;
+    if (made) std::ofstream(ready) << "made by wineboot\n";
   }
   flock(lock, LOCK_UN);
   close(lock);
