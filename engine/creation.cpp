@@ -382,6 +382,7 @@ CreateResult Creation::WriteStructurePair(bool primary) {
 // single thread would have met it.
 struct DataStep {
   bool segment = false;                   // a segment, not the opening of a file
+  uint64_t smallFile = UINT64_MAX;        // an opening in a batch of small files: its file
   std::optional<TCreateFailure> failure;  // what ended this step, if anything did
   // The segment as read: not zero-filled first, since the read fills it.
   std::unique_ptr<uint8_t[]> raw;
@@ -426,9 +427,43 @@ void PackSegment(DataStep& step, int level, bool usePassword, uint8_t cipher, co
   }
 }
 
+// The path a file record was enumerated at.
+std::string EnumeratedPath(const TZorbexFileRecord& record) {
+  const std::u16string folderW = record.DirectoryIndex < EnumeratedFolders.size()
+                                     ? EnumeratedFolders[record.DirectoryIndex].AbsolutePathW
+                                     : std::u16string();
+  return platform::Utf16ToUtf8(folderW + record.FileNameW);
+}
+
+// Opens a file and checks that its length is still the enumerated one
+// (measured on the open file, which is then read from its start).
+std::optional<TCreateFailure> OpenInput(const TZorbexFileRecord& record, std::unique_ptr<platform::File>& input) {
+  input = platform::File::Open(EnumeratedPath(record), platform::OpenMode::Read);
+  if (!input) return TCreateFailure::CannotOpenInput;
+  const int64_t length = input->Length32();
+  if (length < 0 || uint64_t(length) != record.SizeOfFileBeforeCompression) {
+    input.reset();
+    return TCreateFailure::InputChanged;
+  }
+  return std::nullopt;
+}
+
+// Reads a segment of an open file into the step.
+void ReadSegment(platform::File& input, uint32_t size, DataStep& step) {
+  step.segment = true;
+  step.rawLength = size;
+  if (!step.raw) step.raw.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
+  if (!step.raw)
+    step.failure = TCreateFailure::NoMemory;
+  else if (input.Read(step.raw.get(), size) != size)
+    step.failure = TCreateFailure::CannotReadInput;
+}
+
 // Reads the files in file order for the pipeline: the opening of each file,
-// then its segments, consecutive small ones batched.  After a failure it
-// reads nothing more.
+// then its segments.  Consecutive small files (at most one segment and
+// kBatchBytes each) travel in batches, which hold no step of a larger file.
+// Every open and read happens here, on the calling thread, in file order;
+// after a failure it reads nothing more.
 class DataSource {
  public:
   DataSource(std::vector<TZorbexFileRecord>& files, int level, bool usePassword, uint8_t cipher,
@@ -440,14 +475,6 @@ class DataSource {
         password_(password),
         batchSteps_(batchSteps) {}
 
-  std::string OpenedPath(uint64_t file) const {
-    const TZorbexFileRecord& record = files_[file];
-    const std::u16string folderW = record.DirectoryIndex < EnumeratedFolders.size()
-                                       ? EnumeratedFolders[record.DirectoryIndex].AbsolutePathW
-                                       : std::u16string();
-    return platform::Utf16ToUtf8(folderW + record.FileNameW);
-  }
-
   bool More() const { return !stopped_ && file_ < files_.size(); }
   // A batch holds at most kBatchBytes unless its one step is larger.
   uint64_t NextCost() const { return 2 * std::max(NextSize(), kBatchBytes); }
@@ -455,9 +482,25 @@ class DataSource {
   // Reads one batch of steps.  first: no other item is in flight.
   std::function<void()> Read(DataItem& item, bool first) {
     uint64_t bytes = 0;
-    while (More() && item.steps.size() < batchSteps_) {
+    bool smallFiles = false;
+    while (More()) {
       const uint64_t size = NextSize();
       if (!item.steps.empty() && bytes + size > kBatchBytes) break;
+      const bool small = !input_ && IsSmall(files_[file_]);
+      if (!item.steps.empty() && small != smallFiles) break;
+      if (small) {
+        // Its opening and its segment (if it has one) together; with one
+        // worker a batch holds one file.
+        const size_t steps = files_[file_].CRCArray.empty() ? 1 : 2;
+        if (!item.steps.empty() && item.steps.size() + steps > batchSteps_) break;
+        smallFiles = true;
+        item.steps.emplace_back().smallFile = file_;
+        if (steps == 2) item.steps.emplace_back().segment = true;
+        bytes += size;
+        ++file_;
+        continue;
+      }
+      if (item.steps.size() >= batchSteps_) break;
       DataStep& step = item.steps.emplace_back();
       // Only the first step of the first item in flight must be read now;
       // any other may wait for memory that the items ahead will free.
@@ -472,10 +515,12 @@ class DataSource {
       item.deferred = true;
       return {};
     }
+    if (smallFiles) ReadSmallFiles(item);
     item.cost = 2 * bytes;
     if (bytes == 0) return {};
     return [&item, this] {
       for (DataStep& step : item.steps) {
+        if (step.failure) break;
         if (!step.segment) continue;
         PackSegment(step, level_, usePassword_, cipher_, password_);
         if (step.failure || step.error) break;
@@ -484,27 +529,67 @@ class DataSource {
   }
 
  private:
-  // The bytes the next step reads: none for the opening of a file.
+  static bool IsSmall(const TZorbexFileRecord& file) {
+    return file.CRCArray.size() <= 1 && file.SizeOfFileBeforeCompression <= kBatchBytes;
+  }
+
+  // The bytes the next step reads: none for the opening of a large file.
   uint64_t NextSize() const {
-    if (!input_) return 0;
+    if (!input_) return IsSmall(files_[file_]) ? files_[file_].SizeOfFileBeforeCompression : 0;
     return files_[file_].CRCArray[segment_].SegmentSizeNotCompressedState;
   }
 
-  // Reads the next step: the opening of the next file or its next segment.
+  // Opens every file of a batch of small files, asks for all their data at
+  // once and then reads them in order: the disk serves the whole batch
+  // together rather than one request at a time, which on a cold cache is
+  // most of the cost of a tree of small files.  The files after a failed
+  // open are not opened, and nothing after a failed read is read.
+  void ReadSmallFiles(DataItem& item) {
+    std::vector<std::unique_ptr<platform::File>> inputs(item.steps.size());
+    size_t opened = 0, files = 0;
+    for (; opened < item.steps.size(); ++opened) {
+      DataStep& step = item.steps[opened];
+      if (step.segment) continue;
+      step.failure = OpenInput(files_[step.smallFile], inputs[opened]);
+      if (step.failure) {
+        stopped_ = true;
+        break;
+      }
+      ++files;
+    }
+    if (files > 1)
+      for (std::unique_ptr<platform::File>& input : inputs)
+        if (input) input->WillRead();
+    for (size_t i = 1; i < opened; ++i) {
+      DataStep& step = item.steps[i];
+      if (!step.segment) continue;
+      const TZorbexFileRecord& file = files_[item.steps[i - 1].smallFile];
+      ReadSegment(*inputs[i - 1], file.CRCArray[0].SegmentSizeNotCompressedState, step);
+      inputs[i - 1].reset();
+      if (step.failure) {
+        stopped_ = true;
+        break;
+      }
+    }
+  }
+
+  // Reads the next step of a large file: its opening or its next segment.
   // False, without moving on, when a segment found no memory and mayWait.
   bool ReadStep(DataStep& step, bool mayWait) {
     if (!input_) {
-      step.failure = OpenNext();
-      if (step.failure) stopped_ = true;
+      step.failure = OpenInput(files_[file_], input_);
+      if (step.failure) {
+        stopped_ = true;
+        return true;
+      }
+      segment_ = 0;
+      if (files_[file_].CRCArray.empty()) FinishFile();
       return true;
     }
     const uint32_t size = files_[file_].CRCArray[segment_].SegmentSizeNotCompressedState;
-    step.segment = true;
     step.raw.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
-    step.rawLength = size;
     if (!step.raw && mayWait) return false;
-    if (!step.raw) step.failure = TCreateFailure::NoMemory;
-    if (!step.failure && input_->Read(step.raw.get(), size) != size) step.failure = TCreateFailure::CannotReadInput;
+    ReadSegment(*input_, size, step);
     if (step.failure) {
       stopped_ = true;
       input_.reset();
@@ -512,21 +597,6 @@ class DataSource {
     }
     if (++segment_ == files_[file_].CRCArray.size()) FinishFile();
     return true;
-  }
-
-  // Opens the next file and checks that its length is still the enumerated
-  // one (measured on the open file, which is then read from its start).
-  std::optional<TCreateFailure> OpenNext() {
-    input_ = platform::File::Open(OpenedPath(file_), platform::OpenMode::Read);
-    if (!input_) return TCreateFailure::CannotOpenInput;
-    const int64_t length = input_->Length32();
-    if (length < 0 || uint64_t(length) != files_[file_].SizeOfFileBeforeCompression) {
-      input_.reset();
-      return TCreateFailure::InputChanged;
-    }
-    segment_ = 0;
-    if (files_[file_].CRCArray.empty()) FinishFile();
-    return std::nullopt;
   }
 
   void FinishFile() {
@@ -591,7 +661,7 @@ CreateResult Creation::WriteData() {
     if (reporter_.IsAbortRequested()) abort_ = true;
     if (abort_) return Fail(TCreateFailure::Aborted);
 
-    const std::string inputPath = source.OpenedPath(i);
+    const std::string inputPath = EnumeratedPath(file);
     reporter_.BeginFile(platform::DisplayPath(inputPath), i, count);
     {
       const DataStep& opening = steps.Next();

@@ -376,6 +376,10 @@ int64_t File::Length32() {
   return int64_t(int32_t(uint32_t(length)));
 }
 
+void File::WillRead() {
+  if (fd_ >= 0) posix_fadvise(fd_, 0, 0, POSIX_FADV_WILLNEED);
+}
+
 int64_t File::Position() {
   if (fd_ < 0 || detail::InjectFault(kFaultSeek)) return -1;
   const off_t result = lseek(fd_, 0, SEEK_CUR);

@@ -163,6 +163,11 @@ class File {
   // file opened for reading, the length it had when it was opened (measured
   // then, as the open checks what it opened).
   int64_t Length32();
+  // Asks the system to start reading the whole file now, so that a Read
+  // later finds its data in memory: opening a batch of small files and
+  // asking for all of them before reading any lets the disk serve them
+  // together rather than one request at a time.  Only a hint.
+  void WillRead();
   int64_t Position();
   // Flushes the written data to the storage device.
   bool Sync();

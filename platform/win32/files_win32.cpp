@@ -470,6 +470,10 @@ int64_t File::Length32() {
   if (fd_ < 0 || !GetFileSizeEx(HandleOf(fd_), &size) || size.QuadPart > int64_t(0xFFFFFFFFu)) return -1;
   return int64_t(int32_t(uint32_t(size.QuadPart)));
 }
+// The system's own read-ahead serves the reads that follow; there is no
+// call that starts reading a whole file without reading it.
+void File::WillRead() {}
+
 int64_t File::Position() { return SeekHandle(fd_, 0, FILE_CURRENT); }
 bool File::Sync() { return fd_ >= 0 && FlushFileBuffers(HandleOf(fd_)) != 0; }
 void File::Close() {
