@@ -8,11 +8,12 @@
 # both trees it counts the system calls per file of ZRBX64c (strace -c -f,
 # one worker per core; extraction into an empty folder, so every file is
 # new).
-#   bash bench/run.sh [corpus MiB (default 1100) | folder to pack] [work folder]
+#   bash bench/run.sh [corpus MiB (default 1100) | folder to pack | small] [work folder]
 # A number generates a corpus of that size (text, source code, binaries,
 # incompressible data, many small files, files above 32 MiB); a folder is
-# packed as it is (a copy is made in the work folder first).  The small-file
-# tree is generated once in the work folder.
+# packed as it is (a copy is made in the work folder first); "small" runs
+# the small-file tree alone.  The small-file tree is generated once in the
+# work folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-1100}
@@ -29,23 +30,7 @@ bin=$repo/build/bin/ZRBX64c
 cores=$(nproc)
 
 mkdir -p "$work"
-corpus=$work/corpus
-if [ -d "$what" ]; then
-  if [ ! -f "$work/corpus.tree" ] || [ "$(cat "$work/corpus.tree")" != "$(realpath "$what")" ]; then
-    rm -rf "$corpus" "$work"/corpus.*
-    echo "Copying $what to $corpus ..."
-    cp -r --no-preserve=ownership "$what" "$corpus"
-    realpath "$what" > "$work/corpus.tree"
-  fi
-elif [ ! -f "$work/corpus.$what" ]; then
-  rm -rf "$corpus" "$work"/corpus.*
-  echo "Generating a corpus of $what MiB in $corpus ..."
-  python3 bench/make_corpus.py "$corpus" "$what"
-  touch "$work/corpus.$what"
-fi
-echo "Corpus: $(du -sb "$corpus" | cut -f1) bytes in $(find "$corpus" -type f | wc -l) files; $cores cores"
-sync
-
+cd "$work"
 # measure <name> <command...>: wall seconds and peak RSS (KiB) of the command
 # and its children, with a cold page cache where this user may drop it.
 declare -A T M S
@@ -65,9 +50,28 @@ syscalls() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "n/a"; else printf "%.2f", a / b }'; }
 mib() { echo $(( $1 / 1024 )); }
+row() { printf "  %-22s %8s   %-14s  %6d\n" "$1" "${T[$2]}" "${S[$2]}" "$(mib "${M[$2]}")"; }
+xrow() { printf "  %-22s %8s   %6d\n" "$1" "${T[$2]}" "$(mib "${M[$2]}")"; }
+
+if [ "$what" != small ]; then
+corpus=$work/corpus
+if [ -d "$what" ]; then
+  if [ ! -f "$work/corpus.tree" ] || [ "$(cat "$work/corpus.tree")" != "$(realpath "$what")" ]; then
+    rm -rf "$corpus" "$work"/corpus.*
+    echo "Copying $what to $corpus ..."
+    cp -r --no-preserve=ownership "$what" "$corpus"
+    realpath "$what" > "$work/corpus.tree"
+  fi
+elif [ ! -f "$work/corpus.$what" ]; then
+  rm -rf "$corpus" "$work"/corpus.*
+  echo "Generating a corpus of $what MiB in $corpus ..."
+  python3 bench/make_corpus.py "$corpus" "$what"
+  touch "$work/corpus.$what"
+fi
+echo "Corpus: $(du -sb "$corpus" | cut -f1) bytes in $(find "$corpus" -type f | wc -l) files; $cores cores"
+sync
 
 rm -rf "$work/out" "$work"/bench.* "$work"/*.dbg
-cd "$work"
 measure c1 env ZORBEX_THREADS=1 "$bin" corpus "$work/bench.1.vyk" /a /ini-
 measure cn env ZORBEX_THREADS="$cores" "$bin" corpus "$work/bench.vyk" /a /ini-
 measure cgz tar -czf "$work/bench.tgz" corpus
@@ -83,7 +87,6 @@ cmp -s "$work/bench.1.vyk" "$work/bench.vyk" >/dev/null 2>&1 ||
 
 echo
 echo "Creation                 wall [s]   size [B]        peak [MiB]"
-row() { printf "  %-22s %8s   %-14s  %6d\n" "$1" "${T[$2]}" "${S[$2]}" "$(mib "${M[$2]}")"; }
 row "ZRBX64c /a, 1 worker" c1
 row "ZRBX64c /a, $cores workers" cn
 row "tar -czf" cgz
@@ -107,7 +110,6 @@ measure xzst tar --zstd -xf "$work/bench.tar.zst" -C "$work/out/xzst"
 measure xtar tar -xf "$work/bench.tar" -C "$work/out/xtar"
 echo
 echo "Extraction               wall [s]   peak [MiB]"
-xrow() { printf "  %-22s %8s   %6d\n" "$1" "${T[$2]}" "$(mib "${M[$2]}")"; }
 xrow "ZRBX64c /x, 1 worker" x1
 xrow "ZRBX64c /x, $cores workers" xn
 xrow "tar -xzf" xgz
@@ -132,6 +134,7 @@ echo "  system calls per file of ZRBX64c ($cores workers): create" \
   "$(syscalls "$files" env ZORBEX_THREADS="$cores" "$bin" corpus "$work/bench.sc.vyk" /a /ini-)," \
   "extract $(syscalls "$files" env ZORBEX_THREADS="$cores" "$bin" "$work/bench.vyk" "$work/out/sc" /x /ini-)"
 rm -rf "$work/out" "$work"/bench.*
+fi
 
 # ---------------------------------------------------------------- small files
 if [ ! -f "$work/small.tree" ]; then

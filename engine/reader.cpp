@@ -749,12 +749,15 @@ class Reader {
   // time, each inside the one before it and none through a symbolic link.
   // Returns 0 with the deepest folder open, xrUnsafePath for a link on the
   // way, missingCode for a missing folder that may not be created, or
-  // failedCode.
+  // failedCode.  made (when given) tells whether this call made the deepest
+  // folder, which was then empty.
   uint8_t OpenPlace(const FolderPlace& place, bool create, uint8_t missingCode, uint8_t failedCode,
-                    std::unique_ptr<platform::Folder>& folder) {
+                    std::unique_ptr<platform::Folder>& folder, bool* made = nullptr) {
+    if (made != nullptr) *made = false;
     folder = platform::Folder::Open(place.root);
     if (!folder) return failedCode;
     for (const std::string& element : place.elements) {
+      if (made != nullptr) *made = false;
       switch (folder->Inspect(element)) {
         case platform::Folder::Entry::Folder: break;
         case platform::Folder::Entry::Link:
@@ -767,8 +770,11 @@ class Reader {
           return Unsafe(place.display);
         case platform::Folder::Entry::Missing:
           if (!create) return missingCode;
-          if (!folder->MakeChild(element) && folder->Inspect(element) != platform::Folder::Entry::Folder)
+          if (folder->MakeChild(element)) {
+            if (made != nullptr) *made = true;
+          } else if (folder->Inspect(element) != platform::Folder::Entry::Folder) {
             return failedCode;
+          }
           break;
         default: return failedCode;
       }
@@ -793,10 +799,14 @@ class Reader {
       if (!forceCreateFolders_) return ExtractFailure(xrDestinationMissing);
       if (!platform::CreateDirectories(destination_)) return ExtractFailure(xrNoDestination);
     }
-    for (const FolderPlace& place : folderPlaces_) {
+    madeFolders_.assign(folderPlaces_.size(), false);
+    for (size_t i = 0; i < folderPlaces_.size(); ++i) {
       std::unique_ptr<platform::Folder> folder;
-      if (uint8_t code = OpenPlace(place, forceCreateFolders_, xrMayNotCreateFolders, xrCannotCreateFolders, folder))
+      bool made = false;
+      if (uint8_t code = OpenPlace(folderPlaces_[i], forceCreateFolders_, xrMayNotCreateFolders, xrCannotCreateFolders,
+                                   folder, &made))
         return ExtractFailure(code);
+      madeFolders_[i] = made;
     }
 
     // The file data follow the two primary backup structures.
@@ -841,7 +851,7 @@ class Reader {
         // Temporary files that a killed extraction left here go now.
         folder->RemoveStaleTemporaries();
       }
-      const uint8_t code = ExtractFile(record, *folder, name, path, segments);
+      const uint8_t code = ExtractFile(record, *folder, madeFolders_[record.DirectoryIndex], name, path, segments);
       if (code != 0) return ExtractFailure(code);
       message_ = kExtractedMessage;
       reporter_.EndFile(record.SizeOfFileBeforeCompression, record.SizeOfFileAfterCompression);
@@ -851,25 +861,34 @@ class Reader {
     return 0;
   }
 
-  // Writes one file as a pending file in its folder, which takes its name
-  // only once every segment was written and checked, so a failure leaves an
-  // earlier file of that name as it was.  The checks on an
-  // existing file come first, before anything is written.
-  uint8_t ExtractFile(const TZorbexFileRecord& record, const platform::Folder& folder, const std::string& name,
-                      const std::string& path, Segments& segments) {
-    const platform::Folder::Entry existing = folder.Inspect(name);
-    switch (existing) {
-      case platform::Folder::Entry::Missing: break;
+  // What an existing entry at the name of a file to extract means: 0 where
+  // the file may take its place.
+  uint8_t CheckExisting(const platform::Folder& folder, const std::string& name, const std::string& path) {
+    switch (folder.Inspect(name)) {
+      case platform::Folder::Entry::Missing: return 0;
       case platform::Folder::Entry::Link: return Unsafe(path);
-      case platform::Folder::Entry::File:
-        if (!forceOverwrite_) return xrMayNotReplaceFile;
-        break;
+      case platform::Folder::Entry::File: return forceOverwrite_ ? 0 : xrMayNotReplaceFile;
       case platform::Folder::Entry::ReadOnlyFile:
         // Like the host the archives come from, a read-only file is not
         // replaced: its attributes are not cleared first.
         return forceOverwrite_ ? xrCannotReplaceFile : xrMayNotReplaceFile;
       default: return xrCannotCreateFile;  // a folder or a device is in the way
     }
+  }
+
+  // Writes one file as a pending file in its folder, which takes its name
+  // only once every segment was written and checked, so a failure leaves an
+  // earlier file of that name as it was.  The checks on an existing file
+  // come first, before anything is written, except in a folder this
+  // extraction made: only a file this run wrote there (which may be
+  // replaced), or one put there meanwhile, can be in the way, so the name
+  // is checked only when placing the file fails.  Placing never follows a
+  // link at the name; with overwrite it replaces the entry itself.
+  uint8_t ExtractFile(const TZorbexFileRecord& record, const platform::Folder& folder, bool madeFolder,
+                      const std::string& name, const std::string& path, Segments& segments) {
+    const bool checkFirst = !madeFolder;
+    if (checkFirst)
+      if (const uint8_t code = CheckExisting(folder, name, path)) return code;
     // Whatever ends the extraction early (a failed check, a full disk, a
     // raised error) discards the pending file.
     std::unique_ptr<platform::PendingFile> output = folder.CreatePending();
@@ -884,9 +903,12 @@ class Reader {
         return xrCannotWrite;
       segments.Recycle(std::move(step.inflated));  // written: its memory serves the next segment
     }
-    if (!output->Commit(name, forceOverwrite_))
+    if (!output->Commit(name, forceOverwrite_)) {
+      if (!checkFirst)
+        if (const uint8_t code = CheckExisting(folder, name, path)) return code;
       return !forceOverwrite_ && folder.Inspect(name) != platform::Folder::Entry::Missing ? xrMayNotReplaceFile
                                                                                           : xrCannotCreateFile;
+    }
     return 0;
   }
 
@@ -902,6 +924,7 @@ class Reader {
   std::unique_ptr<platform::File> archive_;
   ArchivePlace place_;
   std::vector<FolderPlace> folderPlaces_;  // per folder record
+  std::vector<bool> madeFolders_;          // per folder record: made by this extraction
 };
 
 }  // namespace

@@ -454,7 +454,18 @@ int CreateUnnamed(int folderFd) {
 }
 
 // Gives an unnamed file a name in the folder; fails when the name exists.
+// By descriptor alone where the process may (a privilege this program may
+// hold), which spares looking the descriptor up in /proc.
 bool LinkUnnamed(int fd, int folderFd, const char* name) {
+  static std::atomic<bool> byDescriptor{true};
+  if (byDescriptor.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", folderFd, name, AT_EMPTY_PATH) == 0) return true;
+    if (errno == EEXIST) return false;
+    // Refused for want of the privilege (ENOENT) or by a filter: /proc from
+    // now on.
+    if (errno == ENOENT || errno == EPERM || errno == EACCES || errno == EINVAL)
+      byDescriptor.store(false, std::memory_order_relaxed);
+  }
   char self[48];
   snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
   return linkat(AT_FDCWD, self, folderFd, name, AT_SYMLINK_FOLLOW) == 0;
