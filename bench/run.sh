@@ -4,10 +4,11 @@
 # extraction, ZRBX64c with one worker and with one per core.  Prints wall
 # time, output size and peak memory, and the ratios the targets are set in.
 # Then the same for a tree of 100,000 small files (50-500 bytes in 200
-# folders) against tar with gzip, zip and tar -xf of the plain tar.  For
-# both trees it counts the system calls per file of ZRBX64c (strace -c -f,
-# one worker per core; extraction into an empty folder, so every file is
-# new).
+# folders) against tar with gzip, zip and tar -xf of the plain tar; the
+# runs the targets compare count with the median of three
+# (ZORBEX_BENCH_ROUNDS).  For both trees it counts the system calls per file
+# of ZRBX64c (strace -c -f, one worker per core; extraction into an empty
+# folder, so every file is new).
 #   bash bench/run.sh [corpus MiB (default 1100) | folder to pack | small] [work folder]
 # A number generates a corpus of that size (text, source code, binaries,
 # incompressible data, many small files, files above 32 MiB); a folder is
@@ -149,32 +150,55 @@ echo
 echo "Small files: $(du -sb "$work/small" | cut -f1) bytes in $files files in" \
   "$(find "$work/small" -mindepth 1 -type d | wc -l) folders"
 sync
+# A run that makes or reads 100,000 files takes a time that depends on the
+# file system's state (what was written or removed just before) as much as
+# on the tool: the runs compared in the targets are repeated, the tools
+# taking turns, and the median of each counts (the peak is the largest).
+rounds=${ZORBEX_BENCH_ROUNDS:-3}
+median_of() {
+  local name=$1 r peak=0 times=()
+  for ((r = 1; r <= rounds; r++)); do
+    times+=("${T[$name.$r]}")
+    [ "${M[$name.$r]}" -gt "$peak" ] && peak=${M[$name.$r]}
+  done
+  T[$name]=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
+  M[$name]=$peak
+}
 measure sc1 env ZORBEX_THREADS=1 "$bin" small "$work/small.1.vyk" /a /ini-
-measure scn env ZORBEX_THREADS="$cores" "$bin" small "$work/small.vyk" /a /ini-
-measure scgz tar -czf "$work/small.tgz" small
-measure sczip zip -qr "$work/small.zip" small
+for ((r = 1; r <= rounds; r++)); do
+  rm -f "$work/small.vyk" "$work/small.tgz" "$work/small.zip"
+  measure "scn.$r" env ZORBEX_THREADS="$cores" "$bin" small "$work/small.vyk" /a /ini-
+  measure "scgz.$r" tar -czf "$work/small.tgz" small
+  measure "sczip.$r" zip -qr "$work/small.zip" small
+done
+for n in scn scgz sczip; do median_of "$n"; done
 tar -cf "$work/small.tar" small
 S[sc1]=$(stat -c %s "$work/small.1.vyk"); S[scn]=$(stat -c %s "$work/small.vyk")
 S[scgz]=$(stat -c %s "$work/small.tgz"); S[sczip]=$(stat -c %s "$work/small.zip")
+echo "Medians of $rounds runs where marked *"
 echo "Creation                 wall [s]   size [B]        peak [MiB]"
 row "ZRBX64c /a, 1 worker" sc1
-row "ZRBX64c /a, $cores workers" scn
-row "tar -czf" scgz
-row "zip -r" sczip
+row "ZRBX64c /a, $cores workers *" scn
+row "tar -czf *" scgz
+row "zip -r *" sczip
 echo "  ZRBX64c ($cores workers) / tar.gz: time $(ratio "${T[scn]}" "${T[scgz]}") (target <= 0.80), size $(ratio "${S[scn]}" "${S[scgz]}")"
 echo "  ZRBX64c ($cores workers) / zip:    time $(ratio "${T[scn]}" "${T[sczip]}") (target <= 0.60), size $(ratio "${S[scn]}" "${S[sczip]}")"
-for d in x1 xn xgz xzip xtar sc; do mkdir -p "$work/out/$d"; done
+for d in x1 xgz xzip sc; do mkdir -p "$work/out/$d"; done
 measure sx1 env ZORBEX_THREADS=1 "$bin" "$work/small.vyk" "$work/out/x1" /x /ini-
-measure sxn env ZORBEX_THREADS="$cores" "$bin" "$work/small.vyk" "$work/out/xn" /x /ini-
+for ((r = 1; r <= rounds; r++)); do
+  rm -rf "$work/out/xn" "$work/out/xtar" && mkdir -p "$work/out/xn" "$work/out/xtar"
+  measure "sxn.$r" env ZORBEX_THREADS="$cores" "$bin" "$work/small.vyk" "$work/out/xn" /x /ini-
+  measure "sxtar.$r" tar -xf "$work/small.tar" -C "$work/out/xtar"
+done
+for n in sxn sxtar; do median_of "$n"; done
 measure sxgz tar -xzf "$work/small.tgz" -C "$work/out/xgz"
 measure sxzip unzip -q "$work/small.zip" -d "$work/out/xzip"
-measure sxtar tar -xf "$work/small.tar" -C "$work/out/xtar"
 echo "Extraction               wall [s]   peak [MiB]"
 xrow "ZRBX64c /x, 1 worker" sx1
-xrow "ZRBX64c /x, $cores workers" sxn
+xrow "ZRBX64c /x, $cores workers *" sxn
 xrow "tar -xzf" sxgz
 xrow "unzip" sxzip
-xrow "tar -xf (no codec)" sxtar
+xrow "tar -xf (no codec) *" sxtar
 echo "  ZRBX64c ($cores workers) / tar -xf: time $(ratio "${T[sxn]}" "${T[sxtar]}") (target <= 1.05)"
 echo "  ZRBX64c ($cores workers) / tar -xzf: time $(ratio "${T[sxn]}" "${T[sxgz]}")"
 for d in x1 xn; do
@@ -186,5 +210,5 @@ echo "  both extracted trees are identical to the small-file tree"
 echo "  system calls per file of ZRBX64c ($cores workers): create" \
   "$(syscalls "$files" env ZORBEX_THREADS="$cores" "$bin" small "$work/small.sc.vyk" /a /ini-) (target <= 8)," \
   "extract $(syscalls "$files" env ZORBEX_THREADS="$cores" "$bin" "$work/small.vyk" "$work/out/sc" /x /ini-) (target <= 6)"
-rm -rf "$work/out" "$work"/small.*.vyk "$work"/small.vyk* "$work"/small.tgz "$work"/small.zip "$work"/small.tar "$work"/*.dbg
+rm -rf "$work/out" "$work"/small.*.vyk "$work"/small.vyk* "$work"/small.tgz "$work"/small.zip "$work"/small.tar "$work"/*.dbg "$work"/time.* "$work"/out.*
 echo "Load: $(uptime)"

@@ -60,10 +60,11 @@ constexpr uint64_t kPipelineMemoryBudget = uint64_t(128) << 20;
 // holds kBatchBytes or kBatchSteps steps, so that handing an item to a
 // worker and back costs once per batch rather than once per small file.  A
 // step larger than the bound travels alone.  Where the files are read (in
-// creation) there is no hand-over to save with one worker, and each step
+// creation) there is no hand-over to save with one worker, and each file
 // is read when it is asked for, in the order of a single thread: a batch
-// then holds one step.  The archive (in extraction) is read in batches
-// whatever the worker count, so every read is the same at any count.
+// then holds one step, or one small file (its opening and its segment).
+// The archive (in extraction) is read in batches whatever the worker
+// count, so every read is the same at any count.
 constexpr uint64_t kBatchBytes = uint64_t(1) << 20;
 constexpr size_t kBatchSteps = 128;
 
