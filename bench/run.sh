@@ -18,6 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-1100}
+[ -d "$what" ] && what=$(realpath "$what")
 work=${2:-/tmp/zorbex-bench}
 bash scripts/setup.sh >/dev/null
 need=()
@@ -66,7 +67,7 @@ if [ -d "$what" ]; then
 elif [ ! -f "$work/corpus.$what" ]; then
   rm -rf "$corpus" "$work"/corpus.*
   echo "Generating a corpus of $what MiB in $corpus ..."
-  python3 bench/make_corpus.py "$corpus" "$what"
+  python3 "$repo/bench/make_corpus.py" "$corpus" "$what"
   touch "$work/corpus.$what"
 fi
 echo "Corpus: $(du -sb "$corpus" | cut -f1) bytes in $(find "$corpus" -type f | wc -l) files; $cores cores"
@@ -138,6 +139,7 @@ rm -rf "$work/out" "$work"/bench.*
 fi
 
 # ---------------------------------------------------------------- small files
+rm -rf "$work/out"
 if [ ! -f "$work/small.tree" ]; then
   rm -rf "$work/small"
   echo

@@ -493,9 +493,20 @@ class DataSource {
         // worker a batch holds one file.
         const size_t steps = files_[file_].CRCArray.empty() ? 1 : 2;
         if (!item.steps.empty() && item.steps.size() + steps > batchSteps_) break;
+        // Its buffer now: short of memory, any file but the first of the
+        // first item in flight waits for what the items ahead will free.
+        std::unique_ptr<uint8_t[]> buffer;
+        if (steps == 2) {
+          buffer.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
+          if (!buffer && !(first && item.steps.empty())) break;
+        }
         smallFiles = true;
         item.steps.emplace_back().smallFile = file_;
-        if (steps == 2) item.steps.emplace_back().segment = true;
+        if (steps == 2) {
+          DataStep& segment = item.steps.emplace_back();
+          segment.segment = true;
+          segment.raw = std::move(buffer);
+        }
         bytes += size;
         ++file_;
         continue;

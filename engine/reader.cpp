@@ -17,6 +17,9 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/cipher.h"
@@ -799,14 +802,23 @@ class Reader {
       if (!forceCreateFolders_) return ExtractFailure(xrDestinationMissing);
       if (!platform::CreateDirectories(destination_)) return ExtractFailure(xrNoDestination);
     }
-    madeFolders_.assign(folderPlaces_.size(), false);
+    // For each folder this run makes, the names taken in it: the folders
+    // the archive makes there, then the files as they are placed.
+    std::vector<std::unordered_set<std::string>*> takenNames(folderPlaces_.size(), nullptr);
+    std::unordered_map<std::string, std::unordered_set<std::string>> takenByPlace;
     for (size_t i = 0; i < folderPlaces_.size(); ++i) {
+      const FolderPlace& place = folderPlaces_[i];
       std::unique_ptr<platform::Folder> folder;
       bool made = false;
-      if (uint8_t code = OpenPlace(folderPlaces_[i], forceCreateFolders_, xrMayNotCreateFolders, xrCannotCreateFolders,
-                                   folder, &made))
+      if (uint8_t code =
+              OpenPlace(place, forceCreateFolders_, xrMayNotCreateFolders, xrCannotCreateFolders, folder, &made))
         return ExtractFailure(code);
-      madeFolders_[i] = made;
+      std::string key = LowerAscii(place.root) + '\\';
+      for (const std::string& element : place.elements) {
+        takenByPlace[key].insert(LowerAscii(element));
+        key += LowerAscii(element) + '\\';
+      }
+      if (made) takenNames[i] = &takenByPlace[key];
     }
 
     // The file data follow the two primary backup structures.
@@ -851,7 +863,7 @@ class Reader {
         // Temporary files that a killed extraction left here go now.
         folder->RemoveStaleTemporaries();
       }
-      const uint8_t code = ExtractFile(record, *folder, madeFolders_[record.DirectoryIndex], name, path, segments);
+      const uint8_t code = ExtractFile(record, *folder, takenNames[record.DirectoryIndex], name, path, segments);
       if (code != 0) return ExtractFailure(code);
       message_ = kExtractedMessage;
       reporter_.EndFile(record.SizeOfFileBeforeCompression, record.SizeOfFileAfterCompression);
@@ -879,14 +891,15 @@ class Reader {
   // Writes one file as a pending file in its folder, which takes its name
   // only once every segment was written and checked, so a failure leaves an
   // earlier file of that name as it was.  The checks on an existing file
-  // come first, before anything is written, except in a folder this
-  // extraction made: only a file this run wrote there (which may be
-  // replaced), or one put there meanwhile, can be in the way, so the name
-  // is checked only when placing the file fails.  Placing never follows a
-  // link at the name; with overwrite it replaces the entry itself.
-  uint8_t ExtractFile(const TZorbexFileRecord& record, const platform::Folder& folder, bool madeFolder,
-                      const std::string& name, const std::string& path, Segments& segments) {
-    const bool checkFirst = !madeFolder;
+  // come first, before anything is written.  In a folder this run made
+  // (taken: the names it has given there) a name not taken yet is not
+  // checked first: only an entry put there meanwhile can be in the way,
+  // and placing the file, which never follows a link at the name, fails
+  // then and the name is checked after all.
+  uint8_t ExtractFile(const TZorbexFileRecord& record, const platform::Folder& folder,
+                      std::unordered_set<std::string>* taken, const std::string& name, const std::string& path,
+                      Segments& segments) {
+    const bool checkFirst = taken == nullptr || !taken->insert(LowerAscii(name)).second;
     if (checkFirst)
       if (const uint8_t code = CheckExisting(folder, name, path)) return code;
     // Whatever ends the extraction early (a failed check, a full disk, a
@@ -924,7 +937,6 @@ class Reader {
   std::unique_ptr<platform::File> archive_;
   ArchivePlace place_;
   std::vector<FolderPlace> folderPlaces_;  // per folder record
-  std::vector<bool> madeFolders_;          // per folder record: made by this extraction
 };
 
 }  // namespace
