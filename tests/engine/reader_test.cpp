@@ -885,6 +885,39 @@ TEST_F(ReaderTest, AFailedFileLeavesTheEarlierFileOfThatName) {
   EXPECT_EQ(Snapshot(drive.host() + "/out/src"), Snapshot(drive.host() + "/src"));
 }
 
+// In folders the extraction makes itself a name is not checked before its
+// file is written, unless the archive gives that name there a second time
+// (as a file or as a folder): then it is checked first, as anywhere else.
+TEST_F(ReaderTest, NamesGivenTwiceInAFolderTheRunMakesAreCheckedFirst) {
+  MakeTree();
+  const Bytes pristine = Read(Create("a.vyk"));
+  const std::string text = drive.ReadFile("src/a.txt");
+  auto renamed = [&](const std::u16string& name, bool damaged) {
+    Bytes b = pristine;
+    if (damaged) b[FindRegions(b, 0).dataStart + Decompose(b, 0).files[0].sizeAfter + 40] ^= 0x10;
+    EditRecords(b, 0, [&](ArchiveImage& i) { i.files[1].name = name; });  // b.bin
+    Write("C:\\twice.vyk", b);
+    fs::remove_all(drive.host() + "/out");
+  };
+
+  renamed(u"a.txt", false);
+  Outcome o = Run(engine::erExtract, "C:\\twice.vyk", "C:\\out", false, true);
+  EXPECT_EQ(o.code, 41) << o.message;
+  EXPECT_EQ(drive.ReadFile("out/src/a.txt"), text);
+  EXPECT_FALSE(drive.Exists("out/src/sub/c.txt"));
+  o = Run(engine::erExtract, "C:\\twice.vyk", "C:\\out2", true, true);
+  EXPECT_EQ(o.code, 0) << o.message;
+  EXPECT_EQ(drive.ReadFile("out2/src/a.txt"), drive.ReadFile("src/b.bin"));
+
+  // A file named like a folder the archive makes there is refused before
+  // its (damaged) data are read.
+  renamed(u"emptydir", true);
+  o = Run(engine::erExtract, "C:\\twice.vyk", "C:\\out", true, true);
+  EXPECT_EQ(o.code, 42) << o.message;
+  EXPECT_TRUE(fs::is_directory(drive.host() + "/out/src/emptydir"));
+  EXPECT_FALSE(testsupport::HasTemporaryFile(drive.host()));
+}
+
 TEST_F(ReaderTest, ControlCharactersInStoredNamesAreRefusedAndShownEscaped) {
   MakeTree();
   const Bytes pristine = Read(Create("a.vyk"));
