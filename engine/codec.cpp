@@ -118,6 +118,37 @@ int ZlibLevel(CodecLevel level) {
   return Z_DEFAULT_COMPRESSION;
 }
 
+// Data deflate cannot shrink (compressed media, random bytes) costs about as
+// much to try as text and gains nothing.  A large input is first tried on
+// a few samples at the fastest level; when none of them shrinks by 2%, the
+// input goes into the stream's own stored blocks at once.  Only a choice of
+// speed: the stream is an ordinary zlib stream either way, and a rare
+// input whose samples mislead is merely stored rather than deflated.
+constexpr size_t kProbeThreshold = size_t(1) << 20;  // inputs below are always deflated
+constexpr size_t kProbeSample = size_t(64) << 10;
+
+// Whether a sample deflates into 98% of its length.
+bool SampleShrinks(const uint8_t* sample) {
+  std::vector<uint8_t> room(kProbeSample * 98 / 100);
+#ifdef ZORBEX_WITH_LIBDEFLATE
+  if (backend == CodecBackend::Libdeflate) {
+    const Borrowed<libdeflate_compressor> borrowed(Compressors(), static_cast<int>(CodecLevel::Fastest));
+    if (borrowed.get() == nullptr) return true;
+    return libdeflate_deflate_compress(borrowed.get(), sample, kProbeSample, room.data(), room.size()) != 0;
+  }
+#endif
+  uLongf written = uLongf(room.size());
+  return compress2(room.data(), &written, sample, uLong(kProbeSample), ZlibLevel(CodecLevel::Fastest)) == Z_OK;
+}
+
+bool LooksIncompressible(const uint8_t* source, size_t length) {
+  if (length < kProbeThreshold) return false;
+  const size_t last = length - kProbeSample;
+  for (const size_t at : {size_t(0), last / 2, last})
+    if (SampleShrinks(source + at)) return false;
+  return true;
+}
+
 }  // namespace
 
 void SetCodecBackend(CodecBackend wanted) {
@@ -133,6 +164,7 @@ uint8_t CodecCompress(const uint8_t* source, size_t length, CodecLevel level, TA
   static const uint8_t kEmpty = 0;
   if (source == nullptr) source = &kEmpty;
   output.clear();
+  if (level != CodecLevel::Stored && LooksIncompressible(source, length)) level = CodecLevel::Stored;
 #ifdef ZORBEX_WITH_LIBDEFLATE
   if (backend == CodecBackend::Libdeflate) {
     const Borrowed<libdeflate_compressor> borrowed(Compressors(), static_cast<int>(level));

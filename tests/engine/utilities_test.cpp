@@ -15,6 +15,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/codec.h"
 #include "platform/platform.h"
 #include "tests/support/temp_drive.h"
 
@@ -94,6 +95,49 @@ TEST(UtilitiesCompression, LevelCodesSelectZlibLevels) {
   // Code 3 stores: larger than the input, however repetitive it is.
   EXPECT_GT(compress(3).size(), input.size());
   EXPECT_LT(compress(2).size(), input.size() / 10);
+}
+
+// Large inputs deflate cannot shrink are stored at once (the fastest level
+// in the second byte, a little longer than the input); any sample that
+// shrinks makes the whole input deflated.  Both codecs, every result an
+// ordinary stream that reads back.
+TEST(UtilitiesCompression, LargeIncompressibleInputsAreStoredAtOnce) {
+  constexpr size_t kMiB = size_t(1) << 20;
+  TArrayOfByte mixed = Noise(kMiB);
+  const TArrayOfByte tail = Compressible(2 * kMiB);
+  mixed.insert(mixed.end(), tail.begin(), tail.end());
+  struct Case {
+    const char* name;
+    TArrayOfByte input;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"noise", Noise(3 * kMiB), true},
+      {"text", Compressible(3 * kMiB), false},
+      {"noise, then text from the middle sample on", mixed, false},
+      {"noise below the probing size", Noise(kMiB - 1), false},
+  };
+  for (const CodecBackend backend : {CodecBackend::Libdeflate, CodecBackend::Zlib}) {
+    SetCodecBackend(backend);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (backend == CodecBackend::Zlib ? ", zlib" : ", libdeflate"));
+      TArrayOfByte stored;
+      uint32_t storedLength = 0;
+      ASSERT_EQ(0, CompressDataBlock(c.input, uint32_t(c.input.size()), stored, storedLength, 0));
+      if (c.stored) {
+        EXPECT_EQ(0, stored[1] >> 6);
+        EXPECT_LT(storedLength, c.input.size() + c.input.size() / 1000);
+      } else if (c.input.size() >= kMiB) {
+        EXPECT_EQ(2, stored[1] >> 6);
+        EXPECT_LT(storedLength, c.input.size() * 2 / 3);
+      }
+      TArrayOfByte output;
+      uint32_t length = uint32_t(c.input.size());
+      ASSERT_EQ(0, DecompressDataBlock(stored, storedLength, output, length));
+      EXPECT_TRUE(output == c.input);
+    }
+  }
+  SetCodecBackend(CodecBackend::Libdeflate);
 }
 
 TEST(UtilitiesCompression, CompressRefusesALengthMismatch) {
