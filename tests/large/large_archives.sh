@@ -12,9 +12,17 @@ set -euo pipefail
 bin=$(cd "${1:-build/bin}" && pwd)
 parent=${2:-/var/tmp}
 work=$(mktemp -d "$parent/zorbex-large.XXXXXX")
+# Removes the work folder whatever happened, keeping the run's own status:
+# the wine server goes first, and it is waited for, since it writes the
+# prefix's registry files as it ends.
 cleanup() {
-  [ -n "${WINEPREFIX:-}" ] && command -v wineserver >/dev/null && wineserver -k 2>/dev/null || true
-  rm -rf "$work"
+  local status=$?
+  if [ -n "${WINEPREFIX:-}" ] && command -v wineserver >/dev/null; then
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+  fi
+  rm -rf "$work" 2>/dev/null || { sleep 2; rm -rf "$work" || echo "could not remove $work"; }
+  exit "$status"
 }
 trap cleanup EXIT
 cd "$work"
