@@ -183,26 +183,6 @@ std::string HomeFolder() {
   return folder;
 }
 
-std::string ToDrivePathList(std::string_view hostList) {
-  bool quoted = false;
-  if (hostList.size() >= 2 && hostList.front() == '"' && hostList.back() == '"') {
-    quoted = true;
-    hostList = hostList.substr(1, hostList.size() - 2);
-  }
-  std::string result;
-  size_t pos = 0;
-  while (true) {
-    size_t end = hostList.find(';', pos);
-    const std::string_view item =
-        hostList.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-    result += ToDrivePath(item);
-    if (end == std::string_view::npos) break;
-    result += ';';
-    pos = end + 1;
-  }
-  return quoted ? "\"" + result + "\"" : result;
-}
-
 unsigned GetDriveType(char letter) { return DriveFolder(letter) ? 3u : 1u; }
 
 std::vector<char> MappedDrives() {

@@ -1,5 +1,5 @@
-// What the file services of every host share: the format's 32-bit end seek
-// and the names of temporary files.
+// What the file services of every host share: the format's 32-bit end seek,
+// the names of temporary files and the drive form of a path list.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -35,5 +35,22 @@ bool IsTemporaryFileName(std::string_view name) {
 }
 
 }  // namespace detail
+
+std::string ToDrivePathList(std::string_view hostList) {
+  bool quoted = false;
+  if (hostList.size() >= 2 && hostList.front() == '"' && hostList.back() == '"') {
+    quoted = true;
+    hostList = hostList.substr(1, hostList.size() - 2);
+  }
+  std::string result;
+  for (size_t pos = 0;;) {
+    const size_t end = hostList.find(';', pos);
+    result += ToDrivePath(hostList.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
+    if (end == std::string_view::npos) break;
+    result += ';';
+    pos = end + 1;
+  }
+  return quoted ? "\"" + result + "\"" : result;
+}
 
 }  // namespace platform

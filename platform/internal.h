@@ -33,6 +33,9 @@ bool StartDetached(std::vector<char*>& argv, bool searchPath, bool quiet = false
 // Standard output kept in a buffer until it holds 64 KiB, until a plain
 // write or a read of standard input comes, or until the program ends.
 void BufferStandardOutput(std::string_view text);
+// Writes the bytes to standard output at once, the host's way (stdout.cpp
+// buffers on top of it).
+void WriteStandardOutputBytes(std::string_view text);
 void FlushStandardOutput();
 
 // Buffered reads from standard input shared by every reader of descriptor 0,

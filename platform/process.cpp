@@ -147,6 +147,20 @@ bool StartDetached(std::vector<char*>& argv, bool searchPath, bool quiet) {
 
 void IgnoreInterruptKey() { signal(SIGINT, SIG_IGN); }
 
+void detail::WriteStandardOutputBytes(std::string_view text) {
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    const ssize_t written = ::write(1, p, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    p += written;
+    left -= size_t(written);
+  }
+}
+
 bool ReadStandardInputLine(std::string& line) {
   line.clear();
   int c = detail::StdinReadByte();

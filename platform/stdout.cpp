@@ -1,10 +1,8 @@
 // Writes to standard output: plain writes for the engine's diagnostic lines,
 // and a buffer for the console's text when standard output is not a
 // terminal (a file or a pipe gains nothing from a write per line; a terminal
-// still gets every line as it happens).
-#include <unistd.h>
-
-#include <cerrno>
+// still gets every line as it happens).  Both hosts share it; each writes
+// the bytes its own way (detail::WriteStandardOutputBytes).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,25 +18,11 @@ constexpr size_t kBufferLimit = 64 * 1024;
 std::string pending;
 bool flushAtExit = false;
 
-void WriteAll(std::string_view text) {
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const ssize_t written = ::write(1, p, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += written;
-    left -= size_t(written);
-  }
-}
-
 void FlushPending() {
   if (pending.empty()) return;
   std::string out;
   out.swap(pending);
-  WriteAll(out);
+  detail::WriteStandardOutputBytes(out);
 }
 
 }  // namespace
@@ -48,7 +32,7 @@ void WriteStandardOutput(std::string_view text) {
   // their order.
   std::fflush(stdout);
   FlushPending();
-  WriteAll(text);
+  detail::WriteStandardOutputBytes(text);
 }
 
 namespace detail {

@@ -38,23 +38,6 @@ std::string ToDrivePath(std::string_view hostPath) {
 
 std::string DisplayPath(std::string_view drivePath) { return std::string(drivePath); }
 
-std::string ToDrivePathList(std::string_view hostList) {
-  bool quoted = false;
-  if (hostList.size() >= 2 && hostList.front() == '"' && hostList.back() == '"') {
-    quoted = true;
-    hostList = hostList.substr(1, hostList.size() - 2);
-  }
-  std::string result;
-  for (size_t pos = 0;;) {
-    const size_t end = hostList.find(';', pos);
-    result += ToDrivePath(hostList.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
-    if (end == std::string_view::npos) break;
-    result += ';';
-    pos = end + 1;
-  }
-  return quoted ? "\"" + result + "\"" : result;
-}
-
 unsigned GetDriveType(char letter) {
   if (!std::isalpha(static_cast<unsigned char>(letter))) return DRIVE_NO_ROOT_DIR;
   const wchar_t root[] = {wchar_t(std::toupper(static_cast<unsigned char>(letter))), L':', L'\\', 0};

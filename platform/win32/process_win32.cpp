@@ -137,44 +137,7 @@ bool ReadInputLine(std::string& line, bool echo) {
 
 // ---------------------------------------------------------------- standard output
 
-namespace {
-
-constexpr size_t kBufferLimit = 64 * 1024;
-std::string pending;
-bool flushAtExit = false;
-
-void FlushPending() {
-  if (pending.empty()) return;
-  std::string out;
-  out.swap(pending);
-  win32::WriteOutput(out);
-}
-
-}  // namespace
-
-void WriteStandardOutput(std::string_view text) {
-  std::fflush(stdout);
-  FlushPending();
-  win32::WriteOutput(text);
-}
-
-namespace detail {
-
-void BufferStandardOutput(std::string_view text) {
-  if (!flushAtExit) {
-    std::atexit(FlushPending);
-    flushAtExit = true;
-  }
-  pending.append(text);
-  if (pending.size() >= kBufferLimit) FlushPending();
-}
-
-void FlushStandardOutput() {
-  std::fflush(stdout);
-  FlushPending();
-}
-
-}  // namespace detail
+void detail::WriteStandardOutputBytes(std::string_view text) { win32::WriteOutput(text); }
 
 bool ReadStandardInputLine(std::string& line) { return win32::ReadInputLine(line, true); }
 
