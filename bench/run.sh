@@ -52,6 +52,17 @@ syscalls() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "n/a"; else printf "%.2f", a / b }'; }
 mib() { echo $(( $1 / 1024 )); }
+# same_trees <tree> <its name>: both of ZRBX64c's extractions of the tree
+# (one worker, one per core) are identical to it.
+same_trees() {
+  local d
+  for d in x1 xn; do
+    if ! diff -rq "$work/$1" "$work/out/$d/$1" >/dev/null; then
+      echo "  EXTRACTED TREE ($d) DIFFERS FROM ${2^^}"; exit 1
+    fi
+  done
+  echo "  both extracted trees are identical to $2"
+}
 row() { printf "  %-22s %8s   %-14s  %6d\n" "$1" "${T[$2]}" "${S[$2]}" "$(mib "${M[$2]}")"; }
 xrow() { printf "  %-22s %8s   %6d\n" "$1" "${T[$2]}" "$(mib "${M[$2]}")"; }
 
@@ -124,12 +135,7 @@ echo "  ZRBX64c ($cores workers) / pigz:     time $(ratio "${T[xn]}" "${T[xpigz]
 echo "  ZRBX64c ($cores workers) / unzip:    time $(ratio "${T[xn]}" "${T[xzip]}")"
 echo "  ZRBX64c ($cores workers) / zstd:     time $(ratio "${T[xn]}" "${T[xzst]}")"
 echo "  peak memory of ZRBX64c /x: $(mib "${M[x1]}") MiB with 1 worker, $(mib "${M[xn]}") MiB with $cores (target < 256 MiB)"
-for d in x1 xn; do
-  if ! diff -rq "$work/corpus" "$work/out/$d/corpus" >/dev/null; then
-    echo "  EXTRACTED TREE ($d) DIFFERS FROM THE CORPUS"; exit 1
-  fi
-done
-echo "  both extracted trees are identical to the corpus"
+same_trees corpus "the corpus"
 files=$(find "$work/corpus" -type f | wc -l)
 rm -rf "$work/out/sc" && mkdir -p "$work/out/sc"
 echo "  system calls per file of ZRBX64c ($cores workers): create" \
@@ -203,12 +209,7 @@ xrow "unzip" sxzip
 xrow "tar -xf (no codec) *" sxtar
 echo "  ZRBX64c ($cores workers) / tar -xf: time $(ratio "${T[sxn]}" "${T[sxtar]}") (target <= 1.05)"
 echo "  ZRBX64c ($cores workers) / tar -xzf: time $(ratio "${T[sxn]}" "${T[sxgz]}")"
-for d in x1 xn; do
-  if ! diff -rq "$work/small" "$work/out/$d/small" >/dev/null; then
-    echo "  EXTRACTED TREE ($d) DIFFERS FROM THE SMALL-FILE TREE"; exit 1
-  fi
-done
-echo "  both extracted trees are identical to the small-file tree"
+same_trees small "the small-file tree"
 echo "  system calls per file of ZRBX64c ($cores workers): create" \
   "$(syscalls "$files" env ZORBEX_THREADS="$cores" "$bin" small "$work/small.sc.vyk" /a /ini-) (target <= 8)," \
   "extract $(syscalls "$files" env ZORBEX_THREADS="$cores" "$bin" "$work/small.vyk" "$work/out/sc" /x /ini-) (target <= 6)"
