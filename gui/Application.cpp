@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QThread>
@@ -329,7 +330,16 @@ void GuiApplication::CopyOptionsIntoDialogs() { operations_->CopyOptionsIntoDial
 int GuiApplication::StartUp() {
   settings::ParseCommandLineOptions(true);
   startUpScreen_ = std::make_unique<TFormZorbexApplicationInitialization>();
-  // The version rule holds trivially on this platform.
+  // Windows before 7 lacks what the program needs; other hosts have no such
+  // version.
+  if (const auto version = platform::WindowsVersion(); version && !WindowsVersionSupported(version->first, version->second)) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillmoor archiver"),
+                    "WARNING: This program must be run under Microsoft Windows 7 or higher version of operating "
+                    "system.\nApplication will be terminated.",
+                    QMessageBox::Close);
+    box.exec();
+    return 1;
+  }
   if (settings::Options.ShowSplashScreen) {
     startUpScreen_->show();
     startUpScreen_->raise();

@@ -1,6 +1,5 @@
 // ZRBX64, the graphical archiver.
 #include <QApplication>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,23 +29,27 @@ void HandleToolkitMessage(QtMsgType type, const QMessageLogContext& context, con
   if (defaultHandler) defaultHandler(type, context, message);
 }
 
-bool DisplayConfigured() {
+bool DisplayNamedByEnvironment() {
   const char* platformName = std::getenv("QT_QPA_PLATFORM");
-  if (platformName && *platformName) return true;
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wayland && *wayland);
+  return platformName && *platformName;
 }
+
+bool DisplayConfigured() { return DisplayNamedByEnvironment() || platform::DisplayAvailable(); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // Diagnostic lines written to a closed pipe must never end the program.
-  std::signal(SIGPIPE, SIG_IGN);
+  platform::IgnoreBrokenPipes();
   if (!DisplayConfigured()) {
     std::fprintf(stderr, "ZRBX64: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n");
     return 1;
   }
+  // The build's choice of the toolkit's platform and its options, unless
+  // the environment names one (the command line is left as it is: on
+  // Windows the toolkit matches it against the system's own).
+  if (const char* choice = ZORBEX_DEFAULT_QPA; *choice && !DisplayNamedByEnvironment())
+    qputenv("QT_QPA_PLATFORM", choice);
   defaultHandler = qInstallMessageHandler(HandleToolkitMessage);
   QApplication application(argc, argv);
   qInstallMessageHandler(defaultHandler);

@@ -316,6 +316,9 @@ std::string ProgramFolder();
 void SetProgramFolder(std::string_view driveFolder);
 // Command-line arguments without the program name, as given.
 void SetCommandLine(int argc, char** argv);
+// Replaces the arguments with these (UTF-8, without the program name): for
+// a caller that has the arguments of a run at hand rather than in argv.
+void SetCommandLineArguments(std::vector<std::string> arguments);
 const std::vector<std::string>& CommandLineArguments();
 // Makes the memory allocator hand large buffers (1 MiB and more) back to the
 // system when they are freed, instead of keeping them for reuse: the
@@ -346,6 +349,16 @@ bool OpenInTextEditor(std::string_view path);
 std::vector<std::string> ExpandDesktopExec(std::string_view exec, const std::string& file);
 // Keeps Ctrl+C from interrupting the process.
 void IgnoreInterruptKey();
+// Writing to a pipe whose reader has gone fails like any other write instead
+// of ending the process (a graphical program's diagnostics may go to one).
+void IgnoreBrokenPipes();
+// Whether a graphical program has a screen to open its windows on: on Linux
+// an X or Wayland display named in the environment; on Windows always.
+bool DisplayAvailable();
+// The version of Windows the program runs on (major, minor), as the system
+// reports it whatever compatibility mode the program was started in;
+// nullopt on a host that is not Windows.
+std::optional<std::pair<unsigned, unsigned>> WindowsVersion();
 // Reads one line of standard input without its line end; false at the end
 // of input.
 bool ReadStandardInputLine(std::string& line);

@@ -101,6 +101,8 @@ void SetCommandLine(int argc, char** argv) {
 
 const std::vector<std::string>& CommandLineArguments() { return arguments; }
 
+void SetCommandLineArguments(std::vector<std::string> given) { arguments = std::move(given); }
+
 bool StartProgram(std::string_view path, std::string_view parameters) {
   // What this program printed comes before anything the new one prints.
   detail::FlushStandardOutput();
@@ -146,6 +148,16 @@ bool StartDetached(std::vector<char*>& argv, bool searchPath, bool quiet) {
 }  // namespace detail
 
 void IgnoreInterruptKey() { signal(SIGINT, SIG_IGN); }
+
+void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
+
+bool DisplayAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+std::optional<std::pair<unsigned, unsigned>> WindowsVersion() { return std::nullopt; }
 
 void detail::WriteStandardOutputBytes(std::string_view text) {
   const char* p = text.data();

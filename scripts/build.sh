@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the programs (build/bin: ZRBX64c, ZRBX32c, ZRBX64, ZORBEX.INI,
-# ZRBXSFXM.DAT) and the tests.  With "asan" also builds the tests under
+# ZRBXSFXM.DAT; the Windows programs ZRBX64c.exe, ZRBX32c.exe and ZRBX64.exe
+# in build/windows-*/bin) and the tests.  With "asan" also builds the tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.  With
 # "console" builds only ZRBX64c and its files (what scripts/run.sh needs),
 # in a build folder configured without the tests, the graphical program and
@@ -17,8 +18,10 @@ if [ "${1:-}" = "console" ]; then
   exit 0
 fi
 
+# Qt for Windows, for ZRBX64.exe (from the cache scripts/setup.sh filled).
+qt_windows=$(bash scripts/qt-windows.sh | tail -n 1)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBEX_WERROR=ON \
-  -DZORBEX_TESTS=ON -DZORBEX_GUI=ON -DZORBEX_BUILD_32=ON >/dev/null
+  -DZORBEX_TESTS=ON -DZORBEX_GUI=ON -DZORBEX_BUILD_32=ON -DZORBEX_QT_WINDOWS="$qt_windows" >/dev/null
 cmake --build build -j 2
 
 if [ "${1:-}" = "asan" ]; then

@@ -61,8 +61,14 @@ CONF
   rm -rf "$work"
 }
 
+# Qt 6 for the graphical program on Windows: built once per machine from
+# Debian's source into a cache outside the clone (scripts/qt-windows.sh).
+build_qt_windows() {
+  bash "$(dirname "$0")/qt-windows.sh" >/dev/null
+}
+
 if [ ${#need[@]} -eq 0 ]; then
-  [ "${1:-}" = console ] || fetch_libdeflate
+  [ "${1:-}" = console ] || { fetch_libdeflate; build_qt_windows; }
   exit 0
 fi
 
@@ -82,4 +88,4 @@ if [ "${1:-}" != console ] && ! dpkg --print-foreign-architectures | grep -qx i3
 fi
 "${as_root[@]}" apt-get update
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
-[ "${1:-}" = console ] || fetch_libdeflate
+[ "${1:-}" = console ] || { fetch_libdeflate; build_qt_windows; }

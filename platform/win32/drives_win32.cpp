@@ -38,6 +38,9 @@ std::string ToDrivePath(std::string_view hostPath) {
 
 std::string DisplayPath(std::string_view drivePath) { return std::string(drivePath); }
 
+// A browser on Windows starts on the first fixed drive.
+std::string HomeFolder() { return std::string(); }
+
 unsigned GetDriveType(char letter) {
   if (!std::isalpha(static_cast<unsigned char>(letter))) return DRIVE_NO_ROOT_DIR;
   const wchar_t root[] = {wchar_t(std::toupper(static_cast<unsigned char>(letter))), L':', L'\\', 0};

@@ -166,6 +166,8 @@ void SetCommandLine(int, char**) { arguments = win32::CommandLineArguments(); }
 
 const std::vector<std::string>& CommandLineArguments() { return arguments; }
 
+void SetCommandLineArguments(std::vector<std::string> given) { arguments = std::move(given); }
+
 std::optional<std::string> EnvironmentValue(std::string_view name) {
   const std::wstring wide = win32::Wide(name);
   const DWORD needed = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
@@ -196,5 +198,23 @@ bool StartProgram(std::string_view path, std::string_view parameters) {
 }
 
 void IgnoreInterruptKey() { SetConsoleCtrlHandler(nullptr, TRUE); }
+
+// Windows has no signal for a closed pipe: the write fails.
+void IgnoreBrokenPipes() {}
+
+bool DisplayAvailable() { return true; }
+
+// ntdll's RtlGetVersion reports the real version; GetVersionEx answers
+// what the manifest declares support for.
+std::optional<std::pair<unsigned, unsigned>> WindowsVersion() {
+  using GetVersionCall = LONG(WINAPI*)(OSVERSIONINFOW*);
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const auto call =
+      ntdll ? reinterpret_cast<GetVersionCall>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion"))) : nullptr;
+  if (call == nullptr || call(&info) != 0) return std::nullopt;
+  return std::make_pair(unsigned(info.dwMajorVersion), unsigned(info.dwMinorVersion));
+}
 
 }  // namespace platform

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QTableWidget>
 #include <QtTest>
-#include <unistd.h>
 
 #include "engine/conversion.h"
 #include "engine/sfx_modules.h"
@@ -45,7 +44,7 @@ class BrowserTest : public QObject {
     drive.MakeDir("d/Zeta");
     drive.MakeDir("d/alpha");
     drive.MakeDir("target");
-    QVERIFY(symlink((drive.host() + "/target").c_str(), (drive.host() + "/d/link").c_str()) == 0);
+    drive.MakeFolderLink("target", "d/link");
     TFolderListing listing;
     QCOMPARE(int(ListFolder("C:\\d", listing)), 0);
     QCOMPARE(listing.CurrentPath, std::string("C:\\d\\"));
@@ -90,7 +89,7 @@ class BrowserTest : public QObject {
     QTest::keyClick(FolderGrid(main), Qt::Key_Return);
     QCOMPARE(main->Browser()->Listing().CurrentPath, std::string("C:\\"));
     QCOMPARE(main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->currentText(),
-             QString::fromStdString(h.drive.host() + "/"));
+             QString::fromStdString(h.drive.Shown("/")));
     QCOMPARE(RowNamed(main, ".."), -1);
     Select(main, "one");
     QTest::keyClick(FolderGrid(main), Qt::Key_Return);
@@ -114,7 +113,7 @@ class BrowserTest : public QObject {
     h.drive.MakeDir("home/me/docs");
     h.drive.MakeDir("data/photos");
     const QByteArray previousHome = qgetenv("HOME");
-    qputenv("HOME", QByteArray::fromStdString(h.drive.host() + "/home/me"));
+    qputenv("HOME", QByteArray::fromStdString(h.drive.Shown("/home/me")));
     QCOMPARE(h.Start({}), -1);
     qputenv("HOME", previousHome);
     TFormMain* main = h.Main();
@@ -241,7 +240,7 @@ class BrowserTest : public QObject {
     for (const char* name : {"del/a.txt", "del/b.txt", "del/c.txt"}) h.drive.WriteFile(name, "x");
     h.drive.MakeDir("del/folder");
     h.drive.WriteFile("trash-home/.keep", "");
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(h.drive.host() + "/trash-home"));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(h.drive.Shown("/trash-home")));
     QCOMPARE(h.Start({}), -1);
     TFormMain* main = h.Main();
     TypePath(main, "C:\\del\\");
@@ -268,7 +267,7 @@ class BrowserTest : public QObject {
     messagetest::QueueAnswer(umrNo);
     main->Browser()->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text,
-             QString::fromStdString("Are you sure want to delete \"" + h.drive.host() + "/del/c.txt\" ?"));
+             QString::fromStdString("Are you sure want to delete \"" + h.drive.Shown("/del/c.txt\") ?"));
     QCOMPARE(messagetest::Log().back().buttons, int(umbYesNo));
     QVERIFY(h.drive.Exists("del/c.txt"));
 
@@ -285,7 +284,7 @@ class BrowserTest : public QObject {
     h.drive.WriteFile("data/photos/p.jpg", "p");
     h.drive.WriteFile("dataphotos/keep.txt", "k");
     h.drive.WriteFile("trash-home/.keep", "");
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(h.drive.host() + "/trash-home"));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(h.drive.Shown("/trash-home")));
     QCOMPARE(h.Start({}), -1);
     TFormMain* main = h.Main();
     TypePath(main, "C:\\data");
@@ -294,13 +293,12 @@ class BrowserTest : public QObject {
     messagetest::QueueAnswer(umrYes);
     main->Browser()->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text,
-             QString::fromStdString("Are you sure want to remove the folder \"" + h.drive.host() +
-                                    "/data/photos\" and all its contents?"));
+             QString::fromStdString("Are you sure want to remove the folder \"" + h.drive.Shown("/data/photos\") and all its contents?"));
     QVERIFY(!h.drive.Exists("data/photos"));
     QVERIFY(h.drive.Exists("dataphotos/keep.txt"));
 
     // A host path typed into the box lists the same folder.
-    TypePath(main, QString::fromStdString(h.drive.host() + "/data/"));
+    TypePath(main, QString::fromStdString(h.drive.Shown("/data/")));
     QCOMPARE(main->Browser()->Listing().CurrentPath, std::string("C:\\data\\"));
     qunsetenv("XDG_DATA_HOME");
   }
@@ -332,7 +330,7 @@ class BrowserTest : public QObject {
     messagetest::QueueAnswer(umrClosed);
     main->Browser()->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text,
-             QString::fromStdString("Unable to delete \"" + h.drive.host() + "/b/locked.txt\"."));
+             QString::fromStdString("Unable to delete \"" + h.drive.Shown("/b/locked.txt\")."));
     QCOMPARE(messagetest::Log().back().kind, int(umkError));
     QVERIFY(!h.drive.Exists("b/free.txt"));
     QVERIFY(h.drive.Exists("b/locked.txt"));

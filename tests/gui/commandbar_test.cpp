@@ -105,7 +105,7 @@ class CommandBarTest : public QObject {
                QString("Unable to extract object of selected type."));
     } else if (expect == "delete") {
       QCOMPARE(LastMessage(),
-               QString::fromStdString("Are you sure want to delete \"" + h.drive.host() + "/d/a.txt\" ?"));
+               QString::fromStdString("Are you sure want to delete \"" + h.drive.Shown("/d/a.txt\") ?"));
     } else if (expect == "home page") {
       QCOMPARE(h.desktop.addresses.size(), size_t(1));
     } else if (expect == "wizard") {
@@ -116,7 +116,7 @@ class CommandBarTest : public QObject {
       QVERIFY(h.App().AboutPage()->isVisible());
     } else if (expect == "help") {
       QCOMPARE(LastMessage(),
-               QString::fromStdString("Unable to find help file. (" + h.drive.host() + "/prog/en-zrbx.chm)"));
+               QString::fromStdString("Unable to find help file. (" + h.drive.Shown("/prog/en-zrbx.chm)")));
     } else if (expect == "test") {
       QCOMPARE(LastMessage(), QString("Please select *.VYK archive file for this operation."));
     } else if (expect == "repair") {
@@ -282,11 +282,11 @@ class CommandBarTest : public QObject {
     h.drive.WriteFile("src/a.txt", "a");
     QCOMPARE(guitest::MakeArchive("C:\\src\\", "C:\\x\\a.vyk"), 0);
     QCOMPARE(h.Start({}), -1);
-    h.Main()->DropUrls({QUrl::fromLocalFile(QString::fromStdString(h.drive.host() + "/x/a.vyk"))});
+    h.Main()->DropUrls({QUrl::fromLocalFile(QString::fromStdString(h.drive.Shown("/x/a.vyk")))});
     TFormArchiveExtractPage0* extract = h.App().ExtractPage0();
     QVERIFY(extract->isVisible());
-    QCOMPARE(extract->Archive()->text(), QString::fromStdString(h.drive.host() + "/x/a.vyk"));
-    QCOMPARE(extract->Destination()->text(), QString::fromStdString(h.drive.host() + "/x/a"));
+    QCOMPARE(extract->Archive()->text(), QString::fromStdString(h.drive.Shown("/x/a.vyk")));
+    QCOMPARE(extract->Destination()->text(), QString::fromStdString(h.drive.Shown("/x/a")));
   }
 
   void settingsDialog() {

@@ -13,8 +13,12 @@
 //                                           dialog, the About dialog
 //   gui_screenshot OUT.png cancel FOLDER    packs FOLDER: OUT-1 while it runs, OUT-2 after
 //                                           Cancel, OUT-3 with the result (a large folder)
+//   gui_screenshot OUT.ico icon             the program's icon for Windows (256, 48, 32, 24
+//                                           and 16 pixels; run at QT_SCALE_FACTOR=3)
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
+#include <QFile>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
@@ -31,6 +35,7 @@
 #include "gui/FormArchiveInformationPage0.h"
 #include "gui/KeyTable.h"
 #include "gui/FormMain.h"
+#include "gui/Pictures.h"
 #include "gui/UserMessageGeneric.h"
 #include "platform/platform.h"
 
@@ -40,6 +45,34 @@ void Grab(const QString& out) {
   QApplication::processEvents();
   const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(0);
   if (!picture.save(out)) std::fprintf(stderr, "cannot save %s\n", qPrintable(out));
+}
+
+// An icon file holding the application picture at the sizes Windows asks
+// for, each image stored as PNG.
+int WriteIcon(const QString& out) {
+  const QImage source = gui::DrawPicture(gui::Picture::Application).toImage();
+  const int sizes[] = {256, 48, 32, 24, 16};
+  std::vector<QByteArray> images;
+  for (int size : sizes) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    source.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(&buffer, "PNG");
+    images.push_back(png);
+  }
+  QByteArray file;
+  auto add16 = [&](unsigned v) { file.append(char(v & 0xFF)).append(char(v >> 8)); };
+  auto add32 = [&](uint32_t v) { add16(v & 0xFFFF), add16(v >> 16); };
+  add16(0), add16(1), add16(unsigned(images.size()));
+  uint32_t offset = uint32_t(6 + 16 * images.size());
+  for (size_t i = 0; i < images.size(); ++i) {
+    file.append(char(sizes[i] & 0xFF)).append(char(sizes[i] & 0xFF)).append('\0').append('\0');
+    add16(1), add16(32), add32(uint32_t(images[i].size())), add32(offset);
+    offset += uint32_t(images[i].size());
+  }
+  for (const QByteArray& image : images) file.append(image);
+  QFile target(out);
+  return target.open(QIODevice::WriteOnly) && target.write(file) == file.size() ? 0 : 1;
 }
 
 }  // namespace
@@ -52,12 +85,12 @@ int main(int argc, char** argv) {
   }
   const QString out = argv[1];
   const QString scenario = argv[2];
+  if (scenario == "icon") return WriteIcon(out);
   // The folder as a person types it into the path box.
   const QString typed = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
   std::string target = argc > 3 ? platform::ToDrivePath(argv[3]) : std::string();
   if (scenario == "progress" && !target.empty() && target.back() != '\\') target.push_back('\\');
-  char* programArguments[] = {argv[0], const_cast<char*>("/screen-"), nullptr};
-  platform::SetCommandLine(2, programArguments);
+  platform::SetCommandLineArguments({"/screen-"});
   gui::GuiApplication program;
   if (program.StartUp() >= 0) return 1;
   gui::TFormMain* main = program.FormMain();

@@ -70,12 +70,9 @@ Harness::~Harness() {
 
 int Harness::Start(const std::vector<std::string>& arguments) {
   // The switch goes last: the first two arguments are the paths.
-  std::vector<std::string> all{"ZRBX64"};
-  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> all = arguments;
   if (!arguments.empty()) all.push_back("/screen-");
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  platform::SetCommandLine(int(argv.size()), argv.data());
+  platform::SetCommandLineArguments(all);
   engine::ResetEngineState();
   app_ = std::make_unique<gui::GuiApplication>();
   return app_->StartUp();

@@ -121,7 +121,7 @@ class OperationsTest : public QObject {
     page->Next()->click();
     QVERIFY(WaitForOperation());
     QCOMPARE(LastMessage(), QString("INFORMATION: Archive file created."));
-    const testsupport::ParsedArchive parsed = testsupport::ParseArchiveFile(h.drive.host() + "/data/photos.vyk");
+    const testsupport::ParsedArchive parsed = testsupport::ParseArchiveFile(h.drive.Shown("/data/photos.vyk"));
     QVERIFY2(parsed.ok(), parsed.Report().c_str());
     QCOMPARE(int(parsed.files.size()), 1);
   }
@@ -196,7 +196,7 @@ class OperationsTest : public QObject {
     QVERIFY(!password->isVisible());
     QVERIFY(indicator->property("passwordIsSet").toBool());
     QVERIFY(page->isVisible());
-    page->Archive()->setText(QString::fromStdString(h.drive.host() + "/strong.vyk"));  // a host path is fine
+    page->Archive()->setText(QString::fromStdString(h.drive.Shown("/strong.vyk")));  // a host path is fine
     messagetest::QueueAnswer(umrClosed);
     page->Next()->click();
     QVERIFY(WaitForOperation());
@@ -205,7 +205,7 @@ class OperationsTest : public QObject {
     QVERIFY(h.Main()->isEnabled());
     QVERIFY(!page->isVisible());
     const testsupport::ParsedArchive parsed =
-        testsupport::ParseArchiveFile(h.drive.host() + "/strong.vyk", 0, "longenough");
+        testsupport::ParseArchiveFile(h.drive.Shown("/strong.vyk"), 0, "longenough");
     QVERIFY2(parsed.ok(), parsed.Report().c_str());
     QCOMPARE(int(parsed.header.archiveType), 0);
     QVERIFY(parsed.header.cipherType != 0);
@@ -235,8 +235,8 @@ class OperationsTest : public QObject {
     Select(main, "rel.vyk");
     ops->StartExtractArchive(osSelection);
     QVERIFY(page->isVisible());
-    QCOMPARE(page->Archive()->text(), QString::fromStdString(h.drive.host() + "/arc/rel.vyk"));
-    QCOMPARE(page->Destination()->text(), QString::fromStdString(h.drive.host() + "/arc/"));
+    QCOMPARE(page->Archive()->text(), QString::fromStdString(h.drive.Shown("/arc/rel.vyk")));
+    QCOMPARE(page->Destination()->text(), QString::fromStdString(h.drive.Shown("/arc/")));
     QVERIFY(page->Destination()->isEnabled());
     QVERIFY(!page->AbsolutePathsNote()->isVisible());
     page->Destination()->setText("C:\\out\\");
@@ -244,8 +244,8 @@ class OperationsTest : public QObject {
     page->Next()->click();
     QVERIFY(WaitForOperation());
     QCOMPARE(messagetest::Log().back().kind, int(umkInformation));
-    QCOMPARE(testsupport::SnapshotTree(h.drive.host() + "/out/src"),
-             testsupport::SnapshotTree(h.drive.host() + "/src"));
+    QCOMPARE(testsupport::SnapshotTree(h.drive.Shown("/out/src")),
+             testsupport::SnapshotTree(h.drive.Shown("/src")));
 
     // Without overwrite the next extraction refuses the existing files.
     ops->StartExtractArchive(osSelection);
@@ -308,7 +308,7 @@ class OperationsTest : public QObject {
     QCOMPARE(progress->TotalBar()->value(), 4);
     // The caption names the file being written where this host has it.
     QCOMPARE(progress->Caption()->text(),
-             MinimizeName(QString::fromStdString("Extracting file: " + h.drive.host() + "/out/ten/f3.txt"),
+             MinimizeName(QString::fromStdString("Extracting file: " + h.drive.Shown("/out/ten/f3.txt")),
                           progress->Caption()->fontMetrics(), progress->Caption()->width()));
 
     QTest::mouseClick(progress->findChild<QPushButton*>("Button_ExtractArchiveProgress_Cancel"), Qt::LeftButton);
@@ -437,7 +437,7 @@ class OperationsTest : public QObject {
     h.drive.WriteFile("src/b.txt", "");
     QCOMPARE(guitest::MakeArchive("C:\\src\\", "C:\\t\\good.vyk"), 0);
     // Damage the file data, not the structures.
-    const testsupport::ParsedArchive parsed = testsupport::ParseArchiveFile(h.drive.host() + "/t/good.vyk");
+    const testsupport::ParsedArchive parsed = testsupport::ParseArchiveFile(h.drive.Shown("/t/good.vyk"));
     QVERIFY(parsed.ok());
     std::string bytes = h.drive.ReadFile("t/good.vyk");
     for (const testsupport::ParsedFile& file : parsed.files)
@@ -499,7 +499,7 @@ class OperationsTest : public QObject {
     QCOMPARE(info->Label("Label_PasswordProtectionState")->text(), QString("Password protection: No"));
     QCOMPARE(info->Label("Label_PathsFormat")->text(), QString("Paths format: Relative paths stored"));
     QCOMPARE(info->Label("Label_CompressionMethod")->text(), QString("Compression method: LZ77"));
-    QCOMPARE(info->Label("Label_FilePath")->text(), QString::fromStdString("Path: " + h.drive.host() + "/t/good.vyk"));
+    QCOMPARE(info->Label("Label_FilePath")->text(), QString::fromStdString("Path: " + h.drive.Shown("/t/good.vyk")));
     info->findChild<QPushButton*>("Button_ArchiveInformationDialog_Close")->click();
     QVERIFY(main->isEnabled());
   }
@@ -557,8 +557,8 @@ class OperationsTest : public QObject {
     Select(main, "a.vyk");
     ops->StartConvertToSFX(osSelection);
     QVERIFY(toSFX->isVisible());
-    QCOMPARE(toSFX->Source()->text(), QString::fromStdString(h.drive.host() + "/c/a.vyk"));
-    QCOMPARE(toSFX->Destination()->text(), QString::fromStdString(h.drive.host() + "/c/a.vyk.exe"));
+    QCOMPARE(toSFX->Source()->text(), QString::fromStdString(h.drive.Shown("/c/a.vyk")));
+    QCOMPARE(toSFX->Destination()->text(), QString::fromStdString(h.drive.Shown("/c/a.vyk.exe")));
     QTableWidget* modules = toSFX->Modules();
     QCOMPARE(modules->rowCount(), 4);
     QCOMPARE(modules->item(0, 0)->text(), QString("1."));
@@ -581,7 +581,7 @@ class OperationsTest : public QObject {
       QVERIFY(std::equal(module.ZorbexSFXModuleDataNormalState.begin(),
                          module.ZorbexSFXModuleDataNormalState.begin() + stub, exe.begin(),
                          [](uint8_t a, char b) { return a == uint8_t(b); }));
-      const testsupport::ParsedArchive sfx = testsupport::ParseArchiveFile(h.drive.host() + "/c/a.vyk.exe", stub + 12);
+      const testsupport::ParsedArchive sfx = testsupport::ParseArchiveFile(h.drive.Shown("/c/a.vyk.exe"), stub + 12);
       QVERIFY2(sfx.ok(), sfx.Report().c_str());
       QCOMPARE(exe.substr(stub + 12), h.drive.ReadFile("c/a.vyk"));
     }
@@ -592,7 +592,7 @@ class OperationsTest : public QObject {
     QCOMPARE(FolderGrid(main)->item(RowNamed(main, "a.vyk.exe"), 0)->text(), QString("X"));
     ops->StartConvertToDefault(osSelection);
     QVERIFY(toDefault->isVisible());
-    QCOMPARE(toDefault->Destination()->text(), QString::fromStdString(h.drive.host() + "/c/a.vyk.exe.vyk"));
+    QCOMPARE(toDefault->Destination()->text(), QString::fromStdString(h.drive.Shown("/c/a.vyk.exe.vyk")));
     messagetest::QueueAnswer(umrClosed);
     toDefault->Next()->click();
     QVERIFY(WaitForOperation());
@@ -655,8 +655,8 @@ class OperationsTest : public QObject {
     again.drive.WriteFile("src/a.txt", "a");
     QCOMPARE(again.Start({"C:\\src", "C:\\b.vyk", "/a"}), -1);
     QVERIFY(again.App().CreatePage0()->isVisible());
-    QCOMPARE(again.App().CreatePage0()->Sources()->text(), QString::fromStdString(again.drive.host() + "/src"));
-    QCOMPARE(again.App().CreatePage0()->Archive()->text(), QString::fromStdString(again.drive.host() + "/b.vyk"));
+    QCOMPARE(again.App().CreatePage0()->Sources()->text(), QString::fromStdString(again.drive.Shown("/src")));
+    QCOMPARE(again.App().CreatePage0()->Archive()->text(), QString::fromStdString(again.drive.Shown("/b.vyk")));
   }
 
   // What creation had to leave out comes in one warning box after its
@@ -664,7 +664,7 @@ class OperationsTest : public QObject {
   void createNamesFoldersLeftOut() {
     Harness h;
     h.drive.WriteFile("src/a.txt", "kept");
-    const testsupport::TooDeepChain chain = testsupport::MakeTooDeepChain(h.drive.host() + "/src/deep");
+    const testsupport::TooDeepChain chain = testsupport::MakeTooDeepChain(h.drive.Shown("/src/deep"));
     QCOMPARE(h.Start({}), -1);
     h.App().Operations()->StartCreateArchive(osArguments, "C:\\src\\", "C:\\x.vyk");
     messagetest::QueueAnswer(umrClosed);

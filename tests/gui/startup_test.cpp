@@ -129,7 +129,7 @@ class StartUpTest : public QObject {
     Harness h;
     h.drive.WriteFile("data/a.txt", "alpha");
     QCOMPARE(guitest::MakeArchive("C:\\data\\", "C:\\a.vyk"), 0);
-    QCOMPARE(h.Start({h.drive.host() + "/a.vyk", "/l"}), -1);
+    QCOMPARE(h.Start({h.drive.Shown("/a.vyk"), "/l"}), -1);
     QVERIFY(h.Main()->Browser()->ArchiveViewShown());
     QCOMPARE(h.Main()->findChild<QTableWidget*>("StringGrid_ArchiveFileContent")->rowCount(), 2);
   }
@@ -217,7 +217,7 @@ class StartUpTest : public QObject {
     QCOMPARE(h.Start({}), -1);
     messagetest::QueueAnswer(umrClosed);
     h.Main()->OpenHelpFile();
-    QCOMPARE(Texts(), std::vector<std::string>{"Unable to find help file. (" + h.drive.host() + "/prog/en-zrbx.chm)"});
+    QCOMPARE(Texts(), std::vector<std::string>{"Unable to find help file. (" + h.drive.Shown("/prog/en-zrbx.chm)")});
     QVERIFY(h.desktop.documents.empty());
     h.drive.WriteFile("prog/en-zrbx.chm", "help");
     h.Main()->OpenHelpFile();

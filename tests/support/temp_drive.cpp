@@ -1,83 +1,34 @@
-#include "tests/support/temp_drive.h"
-
-#include <cstdio>
-#include <cstdlib>
+// What the temporary drive does the same way on every host: files below
+// it, pseudo-random data and the search for left-over temporary files.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include "platform/platform.h"
+#include "tests/support/temp_drive.h"
 
 namespace fs = std::filesystem;
 
 namespace testsupport {
 
-TempDrive::TempDrive() {
-  std::string pattern = (fs::temp_directory_path() / "zorbex-test.XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  host_ = pattern;
-  if (const char* p = std::getenv("ZORBEX_DRIVES")) {
-    previous_ = p;
-    hadPrevious_ = true;
-  }
-  setenv("ZORBEX_DRIVES", ("C=" + host_).c_str(), 1);
-  platform::ReloadDriveMap();
-}
-
-TempDrive::~TempDrive() {
-  std::error_code ec;
-  // Read-only folders made by tests must not stop the clean-up.
-  for (auto it = fs::recursive_directory_iterator(host_, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(host_, ec);
-  if (hadPrevious_)
-    setenv("ZORBEX_DRIVES", previous_.c_str(), 1);
-  else
-    unsetenv("ZORBEX_DRIVES");
-  platform::ReloadDriveMap();
-}
-
-std::string TempDrive::Host(const std::string& drivePath) const {
-  std::string rest = drivePath.size() >= 2 && drivePath[1] == ':' ? drivePath.substr(2) : drivePath;
-  for (char& c : rest)
-    if (c == '\\') c = '/';
-  if (!rest.empty() && rest[0] != '/') rest = "/" + rest;
-  return host_ + rest;
-}
-
 void TempDrive::WriteFile(const std::string& relative, const std::string& content) const {
-  fs::path p = fs::path(host_) / relative;
+  fs::path p = fs::path(host_ + "/" + relative);
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << content;
 }
 
 std::string TempDrive::ReadFile(const std::string& relative) const {
-  std::ifstream in(fs::path(host_) / relative, std::ios::binary);
+  std::ifstream in(fs::path(host_ + "/" + relative), std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
 
-void TempDrive::MakeDir(const std::string& relative) const { fs::create_directories(fs::path(host_) / relative); }
+void TempDrive::MakeDir(const std::string& relative) const { fs::create_directories(fs::path(host_ + "/" + relative)); }
 
-bool TempDrive::Exists(const std::string& relative) const { return fs::exists(fs::path(host_) / relative); }
+bool TempDrive::Exists(const std::string& relative) const { return fs::exists(fs::path(host_ + "/" + relative)); }
 
-int RunCommand(const std::string& command, std::string* output) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  int status = pclose(pipe);
-  if (output) *output = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+void TempDrive::MakeFolderLink(const std::string& target, const std::string& link) const {
+  fs::create_directory_symlink(fs::path(host_ + "/" + target), fs::path(host_ + "/" + link));
 }
 
 std::string PseudoRandom(size_t length, uint32_t seed) {
@@ -90,29 +41,9 @@ std::string PseudoRandom(size_t length, uint32_t seed) {
 }
 
 bool HasTemporaryFile(const std::string& hostFolder) {
-  for (const auto& e : fs::recursive_directory_iterator(hostFolder))
+  for (const auto& e : fs::recursive_directory_iterator(hostFolder + "/"))
     if (e.path().filename().string().rfind(".~zrbx", 0) == 0) return true;
   return false;
-}
-
-TooDeepChain::~TooDeepChain() {
-  if (!top.empty()) std::system(("rm -rf '" + top + "'").c_str());
-}
-
-std::string TooDeepChainElement() { return std::string(200, 'd'); }
-
-TooDeepChain MakeTooDeepChain(const std::string& top) {
-  fs::create_directories(top);
-  int folder = open(top.c_str(), O_PATH | O_DIRECTORY);
-  const std::string element = TooDeepChainElement();
-  for (int level = 0; level < 24 && folder >= 0; ++level) {
-    mkdirat(folder, element.c_str(), 0755);
-    const int next = openat(folder, element.c_str(), O_PATH | O_DIRECTORY);
-    close(folder);
-    folder = next;
-  }
-  if (folder >= 0) close(folder);
-  return TooDeepChain{top};
 }
 
 }  // namespace testsupport

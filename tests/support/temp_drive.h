@@ -1,9 +1,13 @@
 // A temporary folder mapped as drive C: for the duration of a test, so that
-// drive-form paths such as C:\Data\a.txt name files inside it.
+// drive-form paths such as C:\Data\a.txt name files inside it.  On Linux a
+// new folder mapped through ZORBEX_DRIVES; on Windows (the tests of the
+// Windows programs, under wine) drive C: of a wine prefix made for the
+// tests, whose own entries are left alone.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -15,6 +19,9 @@ class TempDrive {
   TempDrive& operator=(const TempDrive&) = delete;
 
   const std::string& host() const { return host_; }  // host folder, no trailing '/'
+  // The path the programs show for the host path host() + rest ("/a/b.txt"):
+  // that text on Linux, the drive form on Windows ("C:\a\b.txt").
+  std::string Shown(const std::string& rest) const;
   // Host path of a drive-form path below C:\ ("C:\a\b" -> host()/a/b).
   std::string Host(const std::string& drivePath) const;
 
@@ -23,11 +30,14 @@ class TempDrive {
   std::string ReadFile(const std::string& relative) const;
   void MakeDir(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
+  // A symbolic link to a folder, both relative to the folder.
+  void MakeFolderLink(const std::string& target, const std::string& link) const;
 
  private:
   std::string host_;
   std::string previous_;
   bool hadPrevious_ = false;
+  std::vector<std::string> kept_;  // Windows: what drive C: held before
 };
 
 // Deterministic bytes that do not compress.
