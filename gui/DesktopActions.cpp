@@ -1,10 +1,8 @@
 #include "gui/DesktopActions.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
-#include <QUrl>
 
 #include "engine/utilities.h"
 #include "platform/platform.h"
@@ -13,15 +11,9 @@ namespace gui {
 
 const char kHomePageAddress[] = "https://quillmoor.org/archiver/";
 
-bool DesktopActions::OpenDocument(const std::string& path) {
-  const std::optional<std::string> host = platform::ToHostPath(path);
-  if (!host) return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(*host)));
-}
+bool DesktopActions::OpenDocument(const std::string& path) { return platform::OpenDocument(path); }
 
-bool DesktopActions::OpenAddress(const std::string& address) {
-  return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
-}
+bool DesktopActions::OpenAddress(const std::string& address) { return platform::OpenAddress(address); }
 
 bool DesktopActions::OpenInTextEditor(const std::string& path) { return platform::OpenInTextEditor(path); }
 

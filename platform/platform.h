@@ -343,6 +343,13 @@ bool SetProcessPriorityLevel(unsigned level);
 // a launcher file instead of showing it.  False when no text editor is
 // registered or it cannot be started.
 bool OpenInTextEditor(std::string_view path);
+// Opens a document (drive-form path) or a web address with the application
+// the desktop has for it: on Linux through xdg-open, on Windows through the
+// shell's "open" verb.  Only for files and addresses of this program's own
+// choosing (its help file, its home page): an executable would be run.
+// False when nothing could be started.
+bool OpenDocument(std::string_view path);
+bool OpenAddress(std::string_view address);
 // The argument list a desktop entry's Exec value gives for one file: split by
 // the entry format's quoting, %f %F %u %U replaced by the file (appended when
 // none is there), other field codes dropped, %% a percent sign.

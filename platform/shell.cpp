@@ -1,5 +1,5 @@
-// Desktop services of the graphical program: process priority and the user's
-// text editor.
+// Desktop services of the graphical program: process priority, the user's
+// text editor, and documents and addresses opened with the desktop's application.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -207,5 +207,22 @@ bool OpenInTextEditor(std::string_view path) {
   detail::FlushStandardOutput();
   return detail::StartDetached(argv, true, true);
 }
+
+namespace {
+
+bool OpenWithXdg(std::string target) {
+  std::string opener = "xdg-open";
+  std::vector<char*> argv{opener.data(), target.data(), nullptr};
+  return detail::StartDetached(argv, true, true);
+}
+
+}  // namespace
+
+bool OpenDocument(std::string_view path) {
+  const std::string host = detail::HostOf(path);
+  return !host.empty() && OpenWithXdg(host);
+}
+
+bool OpenAddress(std::string_view address) { return OpenWithXdg(std::string(address)); }
 
 }  // namespace platform

@@ -13,7 +13,18 @@ bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j 2 --target ZRBX64c gui_screenshot zorbex_sfx_library
 
+windows=0
+[ "${1:-}" = windows ] && windows=1
 out="$PWD/build/screenshots"
+if [ "$windows" = 1 ]; then
+  cmake -S . -B build -DZORBEX_QT_WINDOWS="$(bash scripts/qt-windows.sh | tail -n 1)" >/dev/null
+  cmake --build build -j 2 --target windows
+  out="$PWD/build/screenshots/windows"
+  wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+  wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+  export WINEPREFIX="$PWD/build/wine/win64-screenshots" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+  [ -f "$WINEPREFIX/system.reg" ] || WINEARCH=win64 "$wine" wineboot -i >/dev/null 2>&1
+fi
 fixture="$(mktemp -d)"
 trap 'rm -rf "$fixture"' EXIT
 mkdir -p "$out" "$fixture/show/Photos/2024" "$fixture/show/documents" "$fixture/src/notes"
@@ -28,11 +39,24 @@ build/bin/ZRBX64c "$fixture/src" "$fixture/show/notes.vyk" /a /ini- /screen- >/d
 build/bin/ZRBX64c "$fixture/src" "$fixture/show/notes-sfx.exe" /a /at=3 /ini- /screen- >/dev/null
 printf 'MZ plain' >"$fixture/show/tool.exe"
 
+# A host path as the program takes it: on Windows below wine's drive Z:.
+topath() { if [ "$windows" = 1 ]; then local p=${1//\//\\}; echo "Z:$p"; else echo "$1"; fi; }
 shoot() {  # name scale scenario [target]
-  local name=$1 scale=$2
-  shift 2
-  QT_SCALE_FACTOR=$scale xvfb-run -a -s "-screen 0 $((1280 * scale))x$((800 * scale))x24" \
-    build/bin/gui_screenshot "$out/$name.png" "$@"
+  local name=$1 scale=$2 scenario=$3
+  shift 3
+  local target=()
+  [ $# -gt 0 ] && target=("$(topath "$1")")
+  if [ "$windows" = 1 ]; then
+    # wine hands the program no QT_* variable; the WINE-prefixed form passes it.
+    WINEQT_SCALE_FACTOR=$scale xvfb-run -a -s "-screen 0 $((1280 * scale))x$((800 * scale))x24" \
+      "$wine" build/windows-x86_64/bin/gui_screenshot.exe "$(topath "$out/$name.png")" "$scenario" "${target[@]}" \
+      >/dev/null 2>&1 || true
+    # The next picture has a display of its own.
+    "$wineserver" -k 2>/dev/null || true
+  else
+    QT_SCALE_FACTOR=$scale xvfb-run -a -s "-screen 0 $((1280 * scale))x$((800 * scale))x24" \
+      build/bin/gui_screenshot "$out/$name.png" "$scenario" "${target[@]}"
+  fi
   echo "saved $out/$name.png"
 }
 for scale in 1 2; do

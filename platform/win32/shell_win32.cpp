@@ -1,9 +1,12 @@
-// Shell actions on Windows: the process priority and the text editor.
+// Shell actions on Windows: the process priority, the text editor and
+// opening documents and addresses.
 #include <string>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/win32/internal_win32.h"
+// After <windows.h>, which it needs.
+#include <shellapi.h>
 
 namespace platform {
 
@@ -32,5 +35,24 @@ bool OpenInTextEditor(std::string_view path) {
   CloseHandle(process.hProcess);
   return true;
 }
+
+namespace {
+
+bool ShellOpen(const std::wstring& target) {
+  detail::FlushStandardOutput();
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = L"open";
+  info.lpFile = target.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  return ShellExecuteExW(&info) != 0;
+}
+
+}  // namespace
+
+bool OpenDocument(std::string_view path) { return ShellOpen(win32::Wide(win32::FullPath(path))); }
+
+bool OpenAddress(std::string_view address) { return ShellOpen(win32::Wide(address)); }
 
 }  // namespace platform
