@@ -20,7 +20,7 @@ package=$(bash "$source_dir/scripts/package-deb.sh" "$build" | tail -n 1)
 [ -f "$package" ] || fail "no package made"
 
 # lintian: errors fail; the warnings are listed for whoever reads the log.
-lintian --no-tag-display-limit "$package" >"$work/lintian.txt" 2>&1 || true
+lintian --tag-display-limit 0 "$package" >"$work/lintian.txt" 2>&1 || true
 cat "$work/lintian.txt"
 if grep -q '^E:' "$work/lintian.txt"; then fail "lintian reports errors"; fi
 
