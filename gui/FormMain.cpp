@@ -257,13 +257,14 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFormMain::OpenHelpFile() {
-  const std::string folder = platform::ProgramFolder();
-  const std::string path = folder + (folder.empty() || folder.back() != '\\' ? "\\" : "") + "en-zrbx.chm";
-  if (platform::FileExists(path)) {
-    Desktop().OpenDocument(path);
-    return;
+  const std::vector<std::string> places = platform::HelpFileCandidates();
+  for (const std::string& path : places) {
+    if (platform::FileExists(path)) {
+      Desktop().OpenDocument(path);
+      return;
+    }
   }
-  ShowUserMessage("Unable to find help file. (" + ShownPath(path) + ")", kCaptionError, umkError, umbClose);
+  ShowUserMessage("Unable to find help file. (" + ShownPath(places.front()) + ")", kCaptionError, umkError, umbClose);
 }
 
 void TFormMain::OpenHomePage() { Desktop().OpenAddress(kHomePageAddress); }

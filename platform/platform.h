@@ -337,6 +337,13 @@ bool StartProgram(std::string_view path, std::string_view parameters);
 // priority that far, it takes the highest it may.  False when nothing could
 // be set.
 bool SetProcessPriorityLevel(unsigned level);
+// The user manual the graphical program's Help item opens, in drive form,
+// in the order this host's layouts keep it: on Linux the manual's first page
+// in manual\ beside the program (the build folder), then in
+// share\zorbex\manual\ of the prefix the program is installed in
+// (<prefix>\lib\zorbex\); on Windows the help file en-zrbx.chm beside the
+// program.  The first is the place a message about a missing manual names.
+std::vector<std::string> HelpFileCandidates();
 // Opens a file in the user's text editor: the application the desktop
 // registers for plain text, started with the file as its one argument (no
 // shell).  Never the desktop's generic opener, which would run a program or

@@ -64,6 +64,44 @@ done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/' gui/*
 [ $gui_status -eq 0 ] && echo "check: only the engine-running units of gui/ include engine operation headers"
 [ $gui_status -eq 0 ] || status=1
 
+# The user manual (doc/manual): every link and picture of its pages leads to
+# a file there and, with an anchor, to an element of that id; every page is
+# in the help file's table of contents; and every switch that the console
+# program's help text names is explained on some page.
+manual=doc/manual
+manual_status=0
+for page in "$manual"/*.html; do
+  while IFS= read -r target; do
+    case "$target" in http://* | https://* | mailto:*) continue ;; esac
+    file=${target%%#*}
+    anchor=${target#"$file"}
+    anchor=${anchor#\#}
+    [ -n "$file" ] || file=$(basename "$page")
+    if [ ! -f "$manual/$file" ]; then
+      echo "check: $page links to \"$target\", which is not in $manual" >&2
+      manual_status=1
+    elif [ -n "$anchor" ] && ! grep -q "id=\"$anchor\"" "$manual/$file"; then
+      echo "check: $page links to \"$target\", but $file has no id \"$anchor\"" >&2
+      manual_status=1
+    fi
+  done < <(grep -oE '(href|src)="[^"]*"' "$page" | sed -E 's/^(href|src)="(.*)"$/\2/')
+  if ! grep -qF "\"$(basename "$page")\"" "$manual/en-zrbx.hhc"; then
+    echo "check: $page is not in the help file's contents ($manual/en-zrbx.hhc)" >&2
+    manual_status=1
+  fi
+done
+manual_text=$(sed -e 's/<[^>]*>/ /g' -e 's/&lt;/</g; s/&gt;/>/g; s/&amp;/\&/g' "$manual"/*.html)
+mapfile -t help_switches < <(grep -E '^[[:space:]]*\{"  ~/' console/program.cpp | grep -oE '~/[A-Za-z0-9?]+=?' | cut -c2- | sort -u)
+[ ${#help_switches[@]} -gt 0 ] || { echo "check: no switches found in console/program.cpp's help text" >&2; manual_status=1; }
+for switch in "${help_switches[@]}"; do
+  if ! grep -qP "(?<![A-Za-z0-9/])\Q$switch\E(?![A-Za-z0-9])" <<<"$manual_text"; then
+    echo "check: the manual does not explain the switch $switch of the console's help text" >&2
+    manual_status=1
+  fi
+done
+[ $manual_status -eq 0 ] && echo "check: the manual's links resolve and it explains every switch of the help text"
+[ $manual_status -eq 0 ] || status=1
+
 # One layout everywhere (.clang-format): the sources as they are must be
 # what clang-format makes of them.
 mapfile -t sources < <(git ls-files '*.cpp' '*.h' '*.c')

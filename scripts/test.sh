@@ -6,6 +6,9 @@
 # pipelines' tests under ThreadSanitizer, a short
 # run of the archive reader's fuzz targets (30 s per mode, all three at once),
 # and the archives beyond 2 and 4 GiB where the disk has room for them.
+# The Debian package is made and checked with lintian; it is installed,
+# used and removed only with ZORBEX_TEST_PACKAGE_INSTALL=1 (as .ci/run
+# sets it), since that changes the machine's packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

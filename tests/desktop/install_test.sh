@@ -50,6 +50,11 @@ for page in ZRBX64c ZRBX32c; do
     fail "manual page $page.1 does not render"
 done
 MANPATH="$prefix/share/man" man -w ZRBX64c >/dev/null || fail "man does not find ZRBX64c"
+# The user manual, where the Help item and the manual page look for it.
+for page in index.html switches.html style.css; do
+  [ -s "$prefix/share/zorbex/manual/$page" ] || fail "the user manual's $page is not installed"
+done
+grep -q 'share/zorbex/manual/index.html' "$home/man.txt" || fail "the manual page does not point to the user manual"
 # Installing again keeps what the user saved in the configuration file.
 echo "ApplicationPriorityLevel=4" >>"$prefix/lib/zorbex/ZORBEX.INI"
 cmake --install "$build" --prefix "$prefix" >/dev/null

@@ -116,7 +116,7 @@ class CommandBarTest : public QObject {
       QVERIFY(h.App().AboutPage()->isVisible());
     } else if (expect == "help") {
       QCOMPARE(LastMessage(),
-               QString::fromStdString("Unable to find help file. (" + h.drive.Shown("/prog/en-zrbx.chm)")));
+               QString::fromStdString("Unable to find help file. (" + h.drive.Shown("/prog/manual/index.html)")));
     } else if (expect == "test") {
       QCOMPARE(LastMessage(), QString("Please select *.VYK archive file for this operation."));
     } else if (expect == "repair") {

@@ -2,8 +2,11 @@
 // commands and their checks, priority, geometry, the ways the program ends
 // and the help file.
 #include <QtTest>
+#include <filesystem>
 
+#include "gui/Application.h"
 #include "gui/FormMain.h"
+#include "gui/KeyTable.h"
 #include "platform/platform.h"
 #include "tests/gui/gui_test_support.h"
 
@@ -217,19 +220,67 @@ class StartUpTest : public QObject {
     QCOMPARE(h.Start({}), -1);
     messagetest::QueueAnswer(umrClosed);
     h.Main()->OpenHelpFile();
-    QCOMPARE(Texts(), std::vector<std::string>{"Unable to find help file. (" + h.drive.Shown("/prog/en-zrbx.chm)")});
+    QCOMPARE(Texts(),
+             std::vector<std::string>{"Unable to find help file. (" + h.drive.Shown("/prog/manual/index.html)")});
     QVERIFY(h.desktop.documents.empty());
-    h.drive.WriteFile("prog/en-zrbx.chm", "help");
+    h.drive.WriteFile("prog/manual/index.html", "help");
     h.Main()->OpenHelpFile();
-    QCOMPARE(h.desktop.documents, std::vector<std::string>{"C:\\prog\\en-zrbx.chm"});
+    QCOMPARE(h.desktop.documents, std::vector<std::string>{"C:\\prog\\manual\\index.html"});
     h.Main()->OpenHomePage();
     QCOMPARE(h.desktop.addresses, std::vector<std::string>{kHomePageAddress});
 
     // The help command of the command line opens it at start.
     Harness again;
-    again.drive.WriteFile("prog/en-zrbx.chm", "help");
+    again.drive.WriteFile("prog/manual/index.html", "help");
     QCOMPARE(again.Start({"/?"}), -1);
     QCOMPARE(again.desktop.documents.size(), size_t(1));
+  }
+
+  // The Help item finds the manual beside the program (as the build puts
+  // it) and in the share folder of an installed layout (programs in
+  // <prefix>/lib/zorbex/, the manual in <prefix>/share/zorbex/manual/),
+  // preferring the one beside the program.
+  void helpFindsTheManualWhereItIsKept() {
+    struct Layout {
+      const char* programFolder;
+      std::vector<std::string> manuals;
+      const char* opened;
+    };
+    const Layout layouts[] = {
+        {"C:\\build\\bin\\", {"build/bin/manual/index.html"}, "C:\\build\\bin\\manual\\index.html"},
+        {"C:\\usr\\lib\\zorbex\\",
+         {"usr/share/zorbex/manual/index.html"},
+         "C:\\usr\\share\\zorbex\\manual\\index.html"},
+        {"C:\\opt\\lib\\zorbex\\",
+         {"opt/share/zorbex/manual/index.html", "opt/lib/zorbex/manual/index.html"},
+         "C:\\opt\\lib\\zorbex\\manual\\index.html"},
+    };
+    Harness h;
+    QCOMPARE(h.Start({}), -1);
+    for (const Layout& layout : layouts) {
+      for (const std::string& manual : layout.manuals) h.drive.WriteFile(manual, "<html></html>");
+      platform::SetProgramFolder(layout.programFolder);
+      h.desktop.documents.clear();
+      h.App().RunCommand(Command::Help);
+      QCOMPARE(h.desktop.documents, std::vector<std::string>{layout.opened});
+    }
+    QVERIFY(Texts().empty());
+
+    // A program folder at the top of a drive has no installed layout: the
+    // message names the place beside the program.
+    platform::SetProgramFolder("C:\\");
+    messagetest::QueueAnswer(umrClosed);
+    h.App().RunCommand(Command::Help);
+    QCOMPARE(Texts(), std::vector<std::string>{"Unable to find help file. (" + h.drive.host() + "/manual/index.html)"});
+
+    // The build puts the manual where the lookup expects it beside the
+    // program: the copy of the built folder is found.
+    std::filesystem::copy(std::string(ZORBEX_BIN_DIR) + "/manual", h.drive.host() + "/prog/manual",
+                          std::filesystem::copy_options::recursive);
+    platform::SetProgramFolder("C:\\prog\\");
+    h.desktop.documents.clear();
+    h.App().RunCommand(Command::Help);
+    QCOMPARE(h.desktop.documents, std::vector<std::string>{"C:\\prog\\manual\\index.html"});
   }
 
   void versionRule() {

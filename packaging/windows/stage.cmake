@@ -1,0 +1,20 @@
+# Gathers the files of the Windows installer into STAGE at build time:
+# REQUIRED (paths joined with "|") must exist; of OPTIONAL, those the build has made are
+# taken (the first of each name).
+string(REPLACE "|" ";" REQUIRED "${REQUIRED}")
+string(REPLACE "|" ";" OPTIONAL "${OPTIONAL}")
+file(REMOVE_RECURSE "${STAGE}")
+file(MAKE_DIRECTORY "${STAGE}")
+foreach(file ${REQUIRED})
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "The installer needs ${file}, which the build has not made")
+  endif()
+  file(COPY "${file}" DESTINATION "${STAGE}")
+endforeach()
+foreach(file ${OPTIONAL})
+  get_filename_component(name "${file}" NAME)
+  if(EXISTS "${file}" AND NOT EXISTS "${STAGE}/${name}")
+    message(STATUS "Installer: with ${name}")
+    file(COPY "${file}" DESTINATION "${STAGE}")
+  endif()
+endforeach()
