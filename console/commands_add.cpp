@@ -13,8 +13,8 @@
 namespace console {
 
 CommandOutcome RunAddCommand(settings::TZorbexCommandLineOptions& options) {
-  WriteInformation("\r\nAdding files from \"" + options.SourcePath + "\" to archive file " + "\"" +
-                   options.DestinationPath + "\".\r\n");
+  WriteInformation({"\r\nAdding files from \"", AsIs(options.SourcePath), "\" to archive file \"",
+                    AsIs(options.DestinationPath), "\".\r\n"});
 
   const bool storeAbsolutePaths = options.StoreAbsolutePaths;
 
@@ -50,7 +50,7 @@ CommandOutcome RunAddCommand(settings::TZorbexCommandLineOptions& options) {
       return CommandOutcome::Failed;
     }
     for (size_t i = 0; i < runList.size(); ++i)
-      WriteInformation("~" + std::to_string(i + 1) + ".) " + runList[i] + "~\r\n");
+      WriteInformation({"~" + std::to_string(i + 1) + ".) ", AsIs(runList[i]), "~\r\n"});
   } else {
     runList.clear();
   }
@@ -66,10 +66,10 @@ CommandOutcome RunAddCommand(settings::TZorbexCommandLineOptions& options) {
       options.UserPassword, options.CipherAlgorithmUsed, options.CompressionLevel, runListDriveForm, reporter);
   LastStatus = result.code;
   if (result.code != 0) {
-    WriteAlert("\r\n~" + result.message + "~\r\n");
+    WriteAlert({"\r\n~", AsIs(result.message), "~\r\n"});
     return CommandOutcome::Failed;
   }
-  WriteInformation("\r\n" + result.message + "\r\n");
+  WriteInformation({"\r\n", AsIs(result.message), "\r\n"});
   // The archive holds everything but what the warnings name: made, but not
   // all of the source, so the run does not end as a plain success.
   if (result.warnings.empty()) return CommandOutcome::Ok;

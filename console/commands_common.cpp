@@ -14,6 +14,8 @@ uint8_t LastStatus = 0;
 void WriteInformation(std::string_view text) { WriteMarkedText(kInformationStyle, text); }
 void WriteAlert(std::string_view text) { WriteMarkedText(kAlertStyle, text); }
 void WriteTable(std::string_view text) { WriteMarkedText(kTableStyle, text); }
+void WriteInformation(std::initializer_list<TextPart> parts) { WriteMarkedText(kInformationStyle, parts); }
+void WriteAlert(std::initializer_list<TextPart> parts) { WriteMarkedText(kAlertStyle, parts); }
 
 void WriteNormal(std::string_view text) {
   SetTextForeground(clLightGrey);

@@ -4,19 +4,24 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "console/text.h"
 #include "engine/format.h"
 #include "engine/reader.h"
 #include "settings/options.h"
 
 namespace console {
 
-// Marked text in the information, alert and table styles.
+// Marked text in the information, alert and table styles; put together
+// from parts, the paths and names among them written as they are (AsIs).
 void WriteInformation(std::string_view text);
 void WriteAlert(std::string_view text);
 void WriteTable(std::string_view text);
+void WriteInformation(std::initializer_list<TextPart> parts);
+void WriteAlert(std::initializer_list<TextPart> parts);
 // Switches the console colours to the normal pair (light grey on black) and
 // writes the text as it is (markers are printed, not interpreted).
 void WriteNormal(std::string_view text);

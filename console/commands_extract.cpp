@@ -11,7 +11,7 @@
 namespace console {
 
 CommandOutcome RunExtractCommand(settings::TZorbexCommandLineOptions& options) {
-  WriteInformation("\r\nExtracting file \"" + options.SourcePath + "\":\r\n");
+  WriteInformation({"\r\nExtracting file \"", AsIs(options.SourcePath), "\":\r\n"});
   ConsoleReporter reporter(ConsoleReporter::Operation::Extraction);
   engine::ArchiveLocation location;
   std::string message;
@@ -20,10 +20,10 @@ CommandOutcome RunExtractCommand(settings::TZorbexCommandLineOptions& options) {
       options.CommandForceOverwriteDestinationFileIfExist, options.CommandForceCreateDirectoryStructuresIfDoesNotExist,
       options.UserPassword, location, message, reporter);
   if (LastStatus != 0) {
-    WriteAlert("\r\n~" + message + "~\r\n");
+    WriteAlert({"\r\n~", AsIs(message), "~\r\n"});
     return CommandOutcome::Failed;
   }
-  WriteInformation("\r\n" + message + "\r\n");
+  WriteInformation({"\r\n", AsIs(message), "\r\n"});
   return CommandOutcome::Ok;
 }
 
@@ -51,11 +51,11 @@ CommandOutcome RunRepairCommand(settings::TZorbexCommandLineOptions& options) {
 }
 
 CommandOutcome RunTestCommand(settings::TZorbexCommandLineOptions& options) {
-  WriteInformation("\r\nTesting file \"" + options.SourcePath + "\"");
+  WriteInformation({"\r\nTesting file \"", AsIs(options.SourcePath), "\""});
   std::string message;
   if (LoadArchiveStructures(options, engine::erTestStructures, message) != 0) {
     WriteInformation(" - Error(s) found in archive file. (" + std::to_string(LastStatus) + ")\r\n");
-    WriteAlert("\r\n~" + message + "~\r\n");
+    WriteAlert({"\r\n~", AsIs(message), "~\r\n"});
     return CommandOutcome::Failed;
   }
   WriteInformation(" - Archive file structures seems to be correct.\r\n");

@@ -25,7 +25,7 @@ bool LoadStructures(const settings::TZorbexCommandLineOptions& options, engine::
   std::string message;
   if (LoadArchiveStructures(options, request, message) == 0) return true;
   WriteAlert(failureHead + std::to_string(LastStatus) + failureTail);
-  WriteAlert("\r\n~" + message + "~\r\n");
+  WriteAlert({"\r\n~", AsIs(message), "~\r\n"});
   return false;
 }
 
@@ -42,7 +42,7 @@ std::string SizeWithUnits(int64_t value) {
 }  // namespace
 
 CommandOutcome RunViewCommand(settings::TZorbexCommandLineOptions& options) {
-  WriteInformation("\r\nView of file \"" + options.SourcePath + "\":\r\n");
+  WriteInformation({"\r\nView of file \"", AsIs(options.SourcePath), "\":\r\n"});
   if (!LoadStructures(options, engine::erTestStructures, "~ERROR: Error extracting data from file. (", ")\r\n"))
     return CommandOutcome::Failed;
   const auto& files = engine::LoadedArchive.files;
@@ -61,7 +61,7 @@ CommandOutcome RunViewCommand(settings::TZorbexCommandLineOptions& options) {
 }
 
 CommandOutcome RunFindCommand(settings::TZorbexCommandLineOptions& options) {
-  WriteInformation("\r\nFinding file(s) in \"" + options.SourcePath + "\" archive file:\r\n");
+  WriteInformation({"\r\nFinding file(s) in \"", AsIs(options.SourcePath), "\" archive file:\r\n"});
   // The names to find come from the destination path: plain names, no paths.
   std::vector<std::string> names;
   LastStatus = engine::SplitSourceList(options.DestinationPath, names);
@@ -87,7 +87,7 @@ CommandOutcome RunFindCommand(settings::TZorbexCommandLineOptions& options) {
 
   uint64_t total = 0;
   for (const auto& name : names) {
-    WriteInformation("\r\nSearching for \"~" + name + "~\"");
+    WriteInformation({"\r\nSearching for \"~", AsIs(name), "~\""});
     const std::string wanted = platform::LowerCase(name);
     uint64_t matches = 0;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -104,11 +104,11 @@ CommandOutcome RunFindCommand(settings::TZorbexCommandLineOptions& options) {
 }
 
 CommandOutcome RunPredictSizeCommand(settings::TZorbexCommandLineOptions& options) {
-  WriteInformation("\r\nReading folder structure of \"" + options.SourcePath + "\" ...\r\n");
+  WriteInformation({"\r\nReading folder structure of \"", AsIs(options.SourcePath), "\" ...\r\n"});
   const std::string folder = DrivePath(options.SourcePath);
   if (folder.empty() || !platform::DirectoryExists(folder)) {
-    WriteAlert("~ERROR: No folder found with name \"" + options.SourcePath + "\". " + "(" + std::to_string(LastStatus) +
-               ")~\r\n");
+    WriteAlert({"~ERROR: No folder found with name \"", AsIs(options.SourcePath),
+                "\". (" + std::to_string(LastStatus) + ")~\r\n"});
     return CommandOutcome::Failed;
   }
   engine::TPredictionFileExtensionListRecordArray list;
@@ -124,7 +124,7 @@ CommandOutcome RunPredictSizeCommand(settings::TZorbexCommandLineOptions& option
 }
 
 CommandOutcome RunInformationCommand(settings::TZorbexCommandLineOptions& options) {
-  WriteInformation("\r\nDisplay information on archive file \"" + options.SourcePath + "\":\r\n");
+  WriteInformation({"\r\nDisplay information on archive file \"", AsIs(options.SourcePath), "\":\r\n"});
   if (!LoadStructures(options, engine::erLoadStructures, "~ERROR: Error extracting data from file. (", ")\r\n"))
     return CommandOutcome::Failed;
   const auto& files = engine::LoadedArchive.files;
@@ -160,7 +160,7 @@ CommandOutcome RunInformationCommand(settings::TZorbexCommandLineOptions& option
                                   : header.PathsFormat == 1 ? "Absolute paths stored"
                                                             : "Unknown";
 
-  WriteInformation("\r\nFile ~\"" + options.SourcePath + "\"~ has following attributes:\r\n");
+  WriteInformation({"\r\nFile ~\"", AsIs(options.SourcePath), "\"~ has following attributes:\r\n"});
 
   const std::string border = "+------------------------+-------------------------------+\r\n";
   std::string table = "\r\n" + border + "| Description            | Value                         |\r\n" + border;

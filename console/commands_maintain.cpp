@@ -50,8 +50,8 @@ bool ConfirmDeletion() {
 }  // namespace
 
 CommandOutcome RunConvertDefaultToSFXCommand(settings::TZorbexCommandLineOptions& options) {
-  WriteInformation("\r\nConverting default *.VYK archive \"" + options.SourcePath + "\" to SFX archive file " + "\"" +
-                   options.DestinationPath + "\".\r\n");
+  WriteInformation({"\r\nConverting default *.VYK archive \"", AsIs(options.SourcePath), "\" to SFX archive file \"",
+                    AsIs(options.DestinationPath), "\".\r\n"});
   if (options.ArchiveType == 0) {
     WriteAlert(
         "\r\n~ERROR: You are trying to convert *.VYK archive to SFX archive, but destination\r\n"
@@ -78,8 +78,8 @@ CommandOutcome RunConvertDefaultToSFXCommand(settings::TZorbexCommandLineOptions
 }
 
 CommandOutcome RunConvertSFXToDefaultCommand(settings::TZorbexCommandLineOptions& options) {
-  WriteInformation("\r\nConverting SFX archive \"" + options.SourcePath + "\" to default *.VYK archive file " + "\"" +
-                   options.DestinationPath + "\".\r\n");
+  WriteInformation({"\r\nConverting SFX archive \"", AsIs(options.SourcePath), "\" to default *.VYK archive file \"",
+                    AsIs(options.DestinationPath), "\".\r\n"});
   LastStatus =
       engine::ConvertSFXArchiveToDefaultArchive(DrivePath(options.SourcePath), DrivePath(options.DestinationPath));
   if (LastStatus != 0) {
@@ -93,11 +93,11 @@ CommandOutcome RunConvertSFXToDefaultCommand(settings::TZorbexCommandLineOptions
 
 CommandOutcome RunEraseCommand(settings::TZorbexCommandLineOptions& options) {
   const std::string& source = options.SourcePath;
-  WriteInformation("\r\nDelete folder(s)/file(s) \"" + source + "\":\r\n");
+  WriteInformation({"\r\nDelete folder(s)/file(s) \"", AsIs(source), "\":\r\n"});
   const std::string path = DrivePath(source);
 
   if (!path.empty() && platform::FileExists(path)) {
-    WriteInformation("\r\nWARNING: Are you sure want to delete file \"" + source + "\" ? [~Y~es/~N~o/~Q~uit] ");
+    WriteInformation({"\r\nWARNING: Are you sure want to delete file \"", AsIs(source), "\" ? [~Y~es/~N~o/~Q~uit] "});
     if (!ConfirmDeletion()) return CommandOutcome::Ok;
     if (platform::DeleteFile(path)) {
       WriteAlert("INFORMATION: File was deleted.\r\n");
@@ -108,7 +108,7 @@ CommandOutcome RunEraseCommand(settings::TZorbexCommandLineOptions& options) {
   }
 
   if (!path.empty() && platform::DirectoryExists(path)) {
-    WriteInformation("\r\nWARNING: Are you sure want to delete folder \"" + source + "\" ? [~Y~es/~N~o/~Q~uit] ");
+    WriteInformation({"\r\nWARNING: Are you sure want to delete folder \"", AsIs(source), "\" ? [~Y~es/~N~o/~Q~uit] "});
     if (!ConfirmDeletion()) return CommandOutcome::Ok;
     if (engine::DeleteFolderTree(path)) {
       WriteAlert("INFORMATION: Folder was deleted.\r\n");
@@ -124,14 +124,14 @@ CommandOutcome RunEraseCommand(settings::TZorbexCommandLineOptions& options) {
     WriteAlert("~ERROR: Unable to delete folder. No folder/file was found.\r\n");
     return CommandOutcome::Failed;
   }
-  WriteInformation("\r\nWARNING: Are you sure want to delete folder(s)/file(s) \"" + source +
-                   "\" ? [~Y~es/~N~o/~Q~uit] ");
+  WriteInformation(
+      {"\r\nWARNING: Are you sure want to delete folder(s)/file(s) \"", AsIs(source), "\" ? [~Y~es/~N~o/~Q~uit] "});
   if (!ConfirmDeletion()) return CommandOutcome::Ok;
   bool allDeleted = true;
   for (const auto& item : options.FoldersOrFilesToEraseAsList) {
     const std::string itemPath = DrivePath(item);
     if (!itemPath.empty() && platform::FileExists(itemPath)) {
-      WriteInformation("Deleting file \"" + item + "\"");
+      WriteInformation({"Deleting file \"", AsIs(item), "\""});
       if (platform::DeleteFile(itemPath)) {
         WriteInformation(" - Deleted.\r\n");
       } else {
@@ -139,7 +139,7 @@ CommandOutcome RunEraseCommand(settings::TZorbexCommandLineOptions& options) {
         allDeleted = false;
       }
     } else if (!itemPath.empty() && platform::DirectoryExists(itemPath)) {
-      WriteInformation("Deleting folder \"" + item + "\"");
+      WriteInformation({"Deleting folder \"", AsIs(item), "\""});
       if (engine::DeleteFolderTree(itemPath)) {
         WriteInformation(" - Deleted.\r\n");
       } else {
@@ -147,7 +147,7 @@ CommandOutcome RunEraseCommand(settings::TZorbexCommandLineOptions& options) {
         allDeleted = false;
       }
     } else {
-      WriteInformation("Object not found \"" + item + "\".");
+      WriteInformation({"Object not found \"", AsIs(item), "\"."});
     }
   }
   return allDeleted ? CommandOutcome::Ok : CommandOutcome::Failed;

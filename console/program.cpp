@@ -215,11 +215,10 @@ bool RunSteps(RunResult& run) {
 }
 
 void ReportUnhandledException(const std::string& className, const std::string& message) {
-  WriteMarkedText(kAlertStyle,
-                  "\r\n~ERROR: Unhandled exception occurred.\r\n"
-                  "       Please contact the author of the application to repair this\r\n"
-                  "       type of error. (Classname: \"" +
-                      className + "\", Message: \"" + message + "\").~\r\n\r\n");
+  WriteMarkedText(kAlertStyle, {"\r\n~ERROR: Unhandled exception occurred.\r\n"
+                                "       Please contact the author of the application to repair this\r\n"
+                                "       type of error. (Classname: \"",
+                                AsIs(className), "\", Message: \"", AsIs(message), "\").~\r\n\r\n"});
 }
 
 }  // namespace

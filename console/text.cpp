@@ -448,10 +448,11 @@ bool IsKeyWaiting() {
 
 // ---------------------------------------------------------------- output
 
-void WriteMarkedText(uint8_t normalForeground, uint8_t normalBackground, uint8_t markedForeground,
-                     uint8_t markedBackground, char marker, std::string_view text) {
-  SetColours(normalForeground, normalBackground);
-  bool marked = false;
+namespace {
+
+// Writes marked text from the given state on (marked: the highlight is on);
+// returns the state it ends in.
+bool WriteMarkedRun(const TextStyle& style, char marker, std::string_view text, bool marked) {
   // Runs of bytes between markers go out in one write; markers are never
   // written and each toggles the colours.
   size_t runStart = 0;
@@ -463,11 +464,35 @@ void WriteMarkedText(uint8_t normalForeground, uint8_t normalBackground, uint8_t
     if (i == text.size()) break;
     marked = !marked;
     if (marked)
-      SetColours(markedForeground, markedBackground);
+      SetColours(style.markedForeground, style.markedBackground);
     else
-      SetColours(normalForeground, normalBackground);
+      SetColours(style.normalForeground, style.normalBackground);
   }
+  return marked;
+}
+
+}  // namespace
+
+void WriteMarkedText(uint8_t normalForeground, uint8_t normalBackground, uint8_t markedForeground,
+                     uint8_t markedBackground, char marker, std::string_view text) {
+  const TextStyle style{normalForeground, normalBackground, markedForeground, markedBackground};
   SetColours(normalForeground, normalBackground);
+  WriteMarkedRun(style, marker, text, false);
+  SetColours(normalForeground, normalBackground);
+}
+
+void WriteMarkedText(const TextStyle& style, std::initializer_list<TextPart> parts) {
+  SetColours(style.normalForeground, style.normalBackground);
+  bool marked = false;
+  for (const TextPart& part : parts) {
+    if (part.asIs) {
+      WriteBytes(part.text);
+      Device().Flush();
+    } else {
+      marked = WriteMarkedRun(style, kMarker, part.text, marked);
+    }
+  }
+  SetColours(style.normalForeground, style.normalBackground);
 }
 
 void WriteText(std::string_view text) { WriteBytes(text); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,25 @@ void WriteMarkedText(uint8_t normalForeground, uint8_t normalBackground, uint8_t
 inline void WriteMarkedText(const TextStyle& s, std::string_view text) {
   WriteMarkedText(s.normalForeground, s.normalBackground, s.markedForeground, s.markedBackground, kMarker, text);
 }
+// One part of a marked text put together from pieces: a text whose markers
+// toggle the colours, or, made with AsIs, one written as it is: a path, a
+// stored name or a message that holds one, where '~' is a character of the
+// name and never a marker.
+struct TextPart {
+  TextPart(const char* part) : text(part) {}
+  TextPart(std::string_view part) : text(part) {}
+  TextPart(const std::string& part) : text(part) {}
+  std::string_view text;
+  bool asIs = false;
+};
+inline TextPart AsIs(std::string_view text) {
+  TextPart part(text);
+  part.asIs = true;
+  return part;
+}
+// Writes the parts in order as one marked text: a part written as it is
+// takes the colours the markers before it have set.
+void WriteMarkedText(const TextStyle& style, std::initializer_list<TextPart> parts);
 // Plain output in the current colours (through the window writer when a
 // window is set).
 void WriteText(std::string_view text);

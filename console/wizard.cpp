@@ -21,6 +21,7 @@ enum class Step { Next, Menu, Quit };
 struct InputEnded {};
 
 void Info(std::string_view text) { WriteMarkedText(kInformationStyle, text); }
+void Info(std::initializer_list<TextPart> parts) { WriteMarkedText(kInformationStyle, parts); }
 void Alert(std::string_view text) { WriteMarkedText(kAlertStyle, text); }
 
 // One key press.  A special key (F1, Page Down, ...) reads as 0, its second
@@ -220,8 +221,8 @@ Step CreatePath(TZorbexCommandLineOptions& o) {
   ClearStepWindow();
   Info("~CREATE NEW ARCHIVE~ (Review)\r\n===========================\r\n\r\n");
   Info("Wizard is ready to create new archive file. List of actual parameters:\r\n\r\n");
-  Info("Source path: \"~" + o.SourcePath + "~\" (not verified yet)\r\n" + "Destination archive path: \"~" +
-       o.DestinationPath + "~\"\r\n");
+  Info({"Source path: \"~", AsIs(o.SourcePath), "~\" (not verified yet)\r\nDestination archive path: \"~",
+        AsIs(o.DestinationPath), "~\"\r\n"});
   if (o.UsePassword)
     Info("Password protection: ~Yes~ ; Password = \"~" + Masked(o.UserPassword) + "~\" ;\r\n");
   else
@@ -321,8 +322,8 @@ Step UnpackPath(TZorbexCommandLineOptions& o) {
     ClearStepWindow();
     Info(UnpackHeading(6));
     Info("Wizard is ready to unpack archive file. List of actual parameters:\r\n\r\n");
-    Info("Source *.VYK/*.EXE path: \"~" + o.SourcePath + "~\"\r\n" + "Destination folder: \"~" + o.DestinationPath +
-         "~\"\r\n");
+    Info({"Source *.VYK/*.EXE path: \"~", AsIs(o.SourcePath), "~\"\r\nDestination folder: \"~", AsIs(o.DestinationPath),
+          "~\"\r\n"});
     if (o.UsePassword)
       Info("Password: ~Yes~ ; Password = \"~" + Masked(o.UserPassword) + "~\" ;\r\n");
     else

@@ -718,7 +718,10 @@ class Reader {
 
   // Places every stored folder and checks every file name, refusing the
   // archive before anything is written when one of them would leave the
-  // destination (or holds a character no file name may hold).
+  // destination, holds a character no file name may hold, or is a name
+  // this host cannot give a file or folder (on Windows "CON", "a.", "a*"):
+  // met only when its turn came, such a name would leave the files before
+  // it written and its folder made.
   bool PreparePaths() {
     const bool absolutePaths = LoadedArchive.header[header::kPathsFormat] == 1;
     folderPlaces_.clear();
@@ -726,7 +729,8 @@ class Reader {
     for (const TZorbexDirectoryPathRecord& folder : LoadedArchive.folders) {
       const std::string stored = platform::Utf16ToUtf8(folder.PathW);
       FolderPlace place;
-      if (!PlaceFolder(stored, absolutePaths, destination_, place)) {
+      if (!PlaceFolder(stored, absolutePaths, destination_, place) ||
+          !std::all_of(place.elements.begin(), place.elements.end(), platform::HostCanHoldName)) {
         message_ = UnsafeStoredPathMessage(stored, destination_);
         return false;
       }
@@ -734,7 +738,7 @@ class Reader {
     }
     for (const TZorbexFileRecord& file : LoadedArchive.files) {
       const std::string name = platform::Utf16ToUtf8(file.FileNameW);
-      if (!FileNameIsSafe(name)) {
+      if (!FileNameIsSafe(name) || !platform::HostCanHoldName(name)) {
         message_ = UnsafeStoredPathMessage(
             platform::Utf16ToUtf8(LoadedArchive.folders[file.DirectoryIndex].PathW) + name, destination_);
         return false;

@@ -231,6 +231,11 @@ bool ListDirectory(std::string_view folder, std::vector<DirEntry>& entries, std:
   return true;
 }
 
+bool HostCanHoldName(std::string_view name) {
+  return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
 bool DeleteFile(std::string_view path) {
   const std::string host = detail::HostOf(path);
   struct stat st;

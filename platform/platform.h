@@ -116,6 +116,15 @@ double Now();
 // long time, no time part at exactly midnight.
 std::string FormatDateTime(double dateTime);
 
+// Whether a file or folder of this name (one element: no separator) can
+// exist on this host, so that a name an archive holds can be refused before
+// anything is written.  On Linux every name of at most 255 bytes without a
+// slash or a NUL, other than "." and ".."; on Windows also no name the
+// system reserves for a device ("CON", "nul.txt", "COM1", "LPT³", "CONIN$"),
+// none ending in a dot or a space, none with a character of  < > : " | ? *
+// or below 32, and at most 255 UTF-16 units.
+bool HostCanHoldName(std::string_view name);
+
 // Deletes a file.  Like the host the design targets, a read-only file
 // (no owner write permission) is not deleted.
 bool DeleteFile(std::string_view path);

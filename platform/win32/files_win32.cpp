@@ -90,6 +90,8 @@ std::wstring PathOfHandle(HANDLE handle) {
 // trailing dot or space would make a name the shell cannot open).
 bool IsWindowsElement(std::string_view name) {
   if (name.empty() || name == "." || name == ".." || name.back() == '.' || name.back() == ' ') return false;
+  // A name of a folder entry holds at most 255 UTF-16 units.
+  if (Utf16Length(name) > 255) return false;
   for (const unsigned char c : name)
     if (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c)) return false;
   std::string stem(name.substr(0, name.find('.')));
@@ -156,6 +158,8 @@ std::string NextTemporaryName() {
 }
 
 }  // namespace win32
+
+bool HostCanHoldName(std::string_view name) { return win32::IsWindowsElement(name); }
 
 using win32::HandleOf;
 using win32::LongPath;

@@ -27,7 +27,8 @@ HANDLE HandleOf(int fd);
 std::wstring PathOfHandle(HANDLE handle);
 // One element of a path as this host can hold it: not empty, not "." or
 // "..", no separator, stream or wildcard character, no control character,
-// no trailing dot or space, and not a name Windows reserves for a device.
+// no trailing dot or space, at most 255 UTF-16 units, and not a name
+// Windows reserves for a device.
 bool IsWindowsElement(std::string_view name);
 // Opens a folder for listing, kept from being renamed or deleted while
 // open; the reparse point itself when followLinks is false.

@@ -61,6 +61,19 @@ TEST_F(ConsoleTextTest, MarkedTextColoursOnlyTheMarkedCells) {
   }
 }
 
+// Parts written as they are (paths, names) keep their '~' and take the
+// colours the markers before them set.
+TEST_F(ConsoleTextTest, PartsWrittenAsTheyAreKeepTheMarkerCharacter) {
+  console::WriteMarkedText(console::kInformationStyle,
+                           {"a \"", console::AsIs("C:\\PROGRA~1\\x"), "\" ~b ", console::AsIs("~y~"), "~ c"});
+  const std::string shown = "a \"C:\\PROGRA~1\\x\" b ~y~ c";
+  const std::string attributes = std::string(18, 'n') + std::string(5, 'm') + "nn";
+  ASSERT_EQ(Row(0).substr(0, shown.size()), shown);
+  for (size_t i = 0; i < shown.size(); ++i)
+    EXPECT_EQ(screen.At(int(i), 0).attribute, attributes[i] == 'm' ? 10 : 7) << "cell " << i;
+  EXPECT_EQ(screen.attribute(), 7);
+}
+
 TEST_F(ConsoleTextTest, StylesAndBackgroundGoToTheAttribute) {
   console::WriteMarkedText(console::kTableStyle, "a~b~");
   EXPECT_EQ(screen.At(0, 0).attribute, 8);

@@ -620,6 +620,47 @@ TEST_P(CommandsE2E, PrintedPathsAreHostPathsTypedPathsAsTyped) {
   EXPECT_NE(found.find("\n--> " + D("src/sub/b.txt") + ", 5/"), std::string::npos) << found;
 }
 
+// '~' is the console's colour marker, and a character of many real paths
+// ("~backup", "PROGRA~1"): in the paths and names of every message it is
+// printed, so that the path a person reads is the real one.
+TEST_P(CommandsE2E, PathsWithTheMarkerCharacterArePrintedWhole) {
+  testsupport::WriteProgramFile(P("~src~/a~b.txt"), "tilde");
+  testsupport::WriteProgramFile(P("~src~/~sub/c.txt"), "");
+  const std::string source = P("~src~"), archive = P("~backup/x~1.vyk"), sfx = P("~backup/x~2.exe"),
+                    back = P("~backup/x~3.vyk");
+  fs::create_directories(H("~backup"));
+  const std::vector<TreeFile> tree = {{"~src~/", "a~b.txt", "tilde"}, {"~src~/~sub/", "c.txt", ""}};
+
+  std::string expected = AddHeader(source, archive);
+  for (const auto& f : tree) expected += CompressingLine(f);
+  EXPECT_EQ(Body(Run({source, archive, "/a", "/ini-"})), expected + "\nINFORMATION: Archive file created.\n");
+
+  EXPECT_EQ(Body(Run({archive, "/t", "/ini-"})),
+            "\nTesting file \"" + archive + "\" - Archive file structures seems to be correct.\n");
+
+  expected = "\nExtracting file \"" + archive + "\":\n";
+  for (const auto& f : tree) expected += "Extracting: " + P("~out~/" + f.folder + f.name) + " - Ok.\n";
+  EXPECT_EQ(Body(Run({archive, P("~out~"), "/x", "/ini-"})), expected + "\nINFORMATION: Archive file extracted.\n");
+  EXPECT_EQ(testsupport::SnapshotTree(P("~out~/~src~")), testsupport::SnapshotTree(source));
+
+  EXPECT_EQ(Body(Run({archive, sfx, "/d2sfx", "/at=1", "/ini-"})),
+            "\nConverting default *.VYK archive \"" + archive + "\" to SFX archive file \"" + sfx +
+                "\".\n\nINFORMATION: *.VYK archive file was converted successfuly to SFX archive.\n");
+  EXPECT_EQ(Body(Run({sfx, back, "/sfx2d", "/ini-"})),
+            "\nConverting SFX archive \"" + sfx + "\" to default *.VYK archive file \"" + back +
+                "\".\n\nINFORMATION: *.VYK SFX archive file was converted successfuly to *.VYK archive.\n");
+
+  // Numbered messages of the engine name their paths whole.
+  EXPECT_EQ(Body(Run({source, P("~no~/x.vyk"), "/a", "/ini-"})),
+            AddHeader(source, P("~no~/x.vyk")) + "\nERROR(5): Unable to create file. (\"" + P("~no~/x.vyk") + "\")\n");
+
+  const std::string found = Body(Run({archive, "A~B.TXT", "/f", "/ini-"}));
+  EXPECT_NE(found.find("\nSearching for \"A~B.TXT\"\n--> \\~src~\\a~b.txt, 5/"), std::string::npos) << found;
+  const std::string information = Body(Run({archive, "/i", "/ini-"}));
+  EXPECT_NE(information.find("\nFile \"" + archive + "\" has following attributes:\n"), std::string::npos)
+      << information;
+}
+
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Programs, CommandsE2E, ::testing::ValuesIn(testsupport::ConsolePrograms()),

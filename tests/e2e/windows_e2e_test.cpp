@@ -11,7 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tests/support/commands_e2e.h"
+#include "tests/support/reader_archive_edit.h"
 #include "tests/support/temp_drive.h"
 
 namespace fs = std::filesystem;
@@ -98,23 +100,42 @@ TEST_P(WindowsE2E, ArchivesCrossBetweenHostsBothWays) {
 
 // An archive made on Linux that holds a name Windows reserves for a device
 // (writing to it would reach the device), or one Windows cannot hold: the
-// Windows programs never write it, report the failure and leave no
-// temporary file.
-TEST_P(WindowsE2E, NamesWindowsCannotHoldAreNeverWritten) {
-  for (const std::string name : {"COM¹.txt", "LPT³", "nul.txt", "Con", "trailing dot.", "aux/inside.txt", "a?b"}) {
-    SCOPED_TRACE(name);
+// Windows programs refuse the archive before anything is written, naming
+// the stored path, and leave no temporary file; the Linux program extracts
+// every name Linux can hold.
+TEST_P(WindowsE2E, NamesWindowsCannotHoldAreRefusedBeforeAnythingIsWritten) {
+  for (const testsupport::ForeignName& name : testsupport::NamesWindowsCannotHold()) {
+    SCOPED_TRACE(name.shown);
     fs::remove_all(H("src"));
     fs::remove_all(H("out"));
-    testsupport::WriteProgramFile(H("src/first.txt"), "first");
-    testsupport::WriteProgramFile(H("src/" + name), "device");
+    fs::remove_all(H("linux"));
+    const bool tooLong = name.path.size() > 255;
+    // Files whose names sort before and after the refused one.
+    testsupport::WriteProgramFile(H("src/!first.txt"), "first");
+    testsupport::WriteProgramFile(H("src/" + (tooLong ? std::string(testsupport::kLongNamePlaceholder) : name.path)),
+                                  "device");
+    testsupport::WriteProgramFile(H("src/~last.txt"), "last");
     const ProgramRun add = Run("ZRBX64c", {H("src"), H("r.vyk"), "/a"});
     ASSERT_EQ(add.exitCode, 0) << add.output;
+    if (tooLong)
+      readertest::RenameStoredFiles(H("r.vyk"), platform::Utf8ToUtf16(testsupport::kLongNamePlaceholder),
+                                    platform::Utf8ToUtf16(name.path));
+
     const ProgramRun extract = Run(GetParam(), {H("r.vyk"), H("out"), "/x"});
     EXPECT_EQ(extract.exitCode, 1) << extract.output;
-    EXPECT_NE(extract.output.find("\nERROR("), std::string::npos) << extract.output;
-    const std::string top = name.substr(0, name.find('/'));
-    EXPECT_FALSE(fs::exists(H("out/src/" + top))) << extract.output;
+    EXPECT_NE(extract.output.find("\nERROR(54): Unsafe path in archive, refused (\"\\src\\" + name.shown +
+                                  "\" into \"" + testsupport::ProgramPath(GetParam(), H("out")) + "\")."),
+              std::string::npos)
+        << extract.output;
+    EXPECT_FALSE(fs::exists(H("out"))) << extract.output;
     EXPECT_FALSE(testsupport::HasTemporaryFile(root_));
+
+    const ProgramRun linux = Run("ZRBX64c", {H("r.vyk"), H("linux"), "/x"});
+    EXPECT_EQ(linux.exitCode, name.linuxHolds ? 0 : 1) << linux.output;
+    if (name.linuxHolds)
+      EXPECT_EQ(testsupport::ReadProgramFile(H("linux/src/" + name.path)), "device");
+    else
+      EXPECT_FALSE(fs::exists(H("linux"))) << linux.output;
   }
 }
 

@@ -96,6 +96,18 @@ TEST_F(PlatformFiles, DeleteFileRefusesReadOnlyFilesAndFolders) {
   EXPECT_EQ(platform::File::Create("C:\\Data\\a.txt"), nullptr) << "a read-only file is not replaced";
 }
 
+// Linux holds the names Windows reserves or refuses; only what no Linux
+// file system can hold is refused.
+TEST(PlatformNames, LinuxHoldsEveryNameItsFileSystemsCan) {
+  for (const std::string name : {"CON", "nul.txt", "COM\xC2\xB9.txt", "CONIN$", "dot.", "space ", "*", "<", "\"", "|",
+                                 ":", "a\\b", ".hidden", "..."})
+    EXPECT_TRUE(platform::HostCanHoldName(name)) << name;
+  EXPECT_TRUE(platform::HostCanHoldName(std::string(255, 'n')));
+  for (const std::string name : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
+                                 std::string("a\0b", 3), std::string(256, 'n')})
+    EXPECT_FALSE(platform::HostCanHoldName(name)) << name;
+}
+
 TEST_F(PlatformFiles, CreateAndRemoveTrees) {
   EXPECT_TRUE(platform::CreateDirectories("C:\\New\\Deep\\er\\"));
   EXPECT_TRUE(platform::DirectoryExists("C:\\New\\Deep\\er"));

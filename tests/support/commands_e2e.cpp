@@ -224,4 +224,27 @@ void WriteProgramFile(const std::string& path, const std::string& content) {
   std::ofstream(host, std::ios::binary) << content;
 }
 
+std::vector<ForeignName> NamesWindowsCannotHold() {
+  const std::string tooLong(256, 'n');
+  std::vector<ForeignName> names = {{"CON", "CON"},
+                                    {"Con", "Con"},
+                                    {"nul.txt", "nul.txt"},
+                                    {"COM1", "COM1"},
+                                    {"COM¹.txt", "COM¹.txt"},
+                                    {"LPT³", "LPT³"},
+                                    {"CONIN$", "CONIN$"},
+                                    {"trailing dot.", "trailing dot."},
+                                    {"trailing space ", "trailing space "},
+                                    {"*", "*"},
+                                    {"<", "<"},
+                                    {"\"", "\""},
+                                    {"|", "|"},
+                                    {"a?b", "a?b"},
+                                    {":", ":", false},
+                                    {"aux/inside.txt", "aux\\"},
+                                    {"folder./inside.txt", "folder.\\"},
+                                    {tooLong, tooLong, false}};
+  return names;
+}
+
 }  // namespace testsupport

@@ -63,4 +63,18 @@ std::vector<std::pair<std::string, std::string>> SnapshotTree(const std::string&
 std::string ReadProgramFile(const std::string& path);
 void WriteProgramFile(const std::string& path, const std::string& content);
 
+// Names an archive made on Linux can hold that Windows cannot give a file or
+// folder: names it reserves for devices, a trailing dot or space, characters
+// it refuses, a name longer than 255 UTF-16 units.  path: below the packed
+// folder ('/' between a folder and its file; a name longer than Linux holds
+// is written as kLongNamePlaceholder and renamed in the archive); shown: the
+// stored path the refusal names, below the packed folder's own element;
+// linuxHolds: whether the Linux programs extract it.
+struct ForeignName {
+  std::string path, shown;
+  bool linuxHolds = true;
+};
+std::vector<ForeignName> NamesWindowsCannotHold();
+inline constexpr char kLongNamePlaceholder[] = "long-name-placeholder";
+
 }  // namespace testsupport

@@ -235,4 +235,12 @@ Bytes Compose(const ArchiveImage& image) {
   return out;
 }
 
+void RenameStoredFiles(const std::string& hostArchive, const std::u16string& from, const std::u16string& to) {
+  const Bytes bytes = ReadHostFile(hostArchive);
+  ArchiveImage image = Decompose(bytes, FindArchiveStart(bytes));
+  for (FileRecord& file : image.files)
+    if (file.name == from) file.name = to;
+  WriteHostFile(hostArchive, Compose(image));
+}
+
 }  // namespace readertest

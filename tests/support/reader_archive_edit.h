@@ -81,4 +81,8 @@ struct ArchiveImage {
 ArchiveImage Decompose(const Bytes& file, size_t start);
 Bytes Compose(const ArchiveImage& image);
 
+// Gives the stored files named `from` the name `to` in the archive (default
+// or SFX) at the host path: for names that no file on this host can have.
+void RenameStoredFiles(const std::string& hostArchive, const std::u16string& from, const std::u16string& to);
+
 }  // namespace readertest

@@ -104,18 +104,20 @@ TEST_F(PlatformWin32, ReservedAndInvalidNamesAreRefusedInFolders) {
   auto folder = platform::Folder::Open(root_);
   ASSERT_TRUE(folder);
   const std::vector<std::string> refused = {
-      "CON",         "nul.txt", "Aux",      "COM1", "lpt9.log", "COM\xC2\xB9", "LPT\xC2\xB3.txt",
-      "COM\xC2\xB2", "name.",   "name ",    "a:b",  "a*b",      "a<b",         "..",
-      ".",           "",        "tab\tname"};
+      "CON",         "nul.txt", "Aux",       "COM1",   "lpt9.log", "COM\xC2\xB9", "LPT\xC2\xB3.txt",
+      "COM\xC2\xB2", "name.",   "name ",     "a:b",    "a*b",      "a<b",         "..",
+      ".",           "",        "tab\tname", "CONIN$", "a|b",      "\"",          std::string(256, 'n')};
   for (const std::string& name : refused) {
     SCOPED_TRACE(name);
+    EXPECT_FALSE(platform::HostCanHoldName(name));
     EXPECT_FALSE(folder->MakeChild(name));
     EXPECT_EQ(folder->Inspect(name), platform::Folder::Entry::Other);
     EXPECT_FALSE(folder->OpenChild(name));
   }
   for (const std::string& name :
-       {std::string("COM10"), std::string("console"), std::string("LPT"), std::string("ok")}) {
+       {std::string("COM10"), std::string("console"), std::string("LPT"), std::string("ok"), std::string(255, 'n')}) {
     SCOPED_TRACE(name);
+    EXPECT_TRUE(platform::HostCanHoldName(name));
     EXPECT_TRUE(folder->MakeChild(name));
     EXPECT_EQ(folder->Inspect(name), platform::Folder::Entry::Folder);
   }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
 #include "tests/support/commands_e2e.h"
 #include "tests/support/reader_archive_edit.h"
 #include "tests/support/temp_drive.h"
@@ -219,6 +220,37 @@ TEST_F(StubUnderWine, StoredParentPathsWriteNothingOutsideTheDestination) {
   EXPECT_EQ(testsupport::ReadProgramFile(P("again/src/a.txt")), "mine");
   ASSERT_EQ(Stub("plain.exe", {"/dst=\"" + Win(P("again")) + "\""}).exitCode, 0);
   EXPECT_EQ(testsupport::ReadProgramFile(P("again/src/a.txt")), "alpha");
+}
+
+// Names Windows cannot hold, in archives made on Linux: both stubs refuse
+// the archive before anything is written, the text stub naming the stored
+// path.
+TEST_F(StubUnderWine, NamesWindowsCannotHoldAreRefusedBeforeAnythingIsWritten) {
+  for (const testsupport::ForeignName& name : testsupport::NamesWindowsCannotHold()) {
+    SCOPED_TRACE(name.shown);
+    fs::remove_all(P("src"));
+    const bool tooLong = name.path.size() > 255;
+    Write("src/!first.txt", "first");
+    Write("src/" + (tooLong ? std::string(testsupport::kLongNamePlaceholder) : name.path), "device");
+    Write("src/~last.txt", "last");
+    for (const char* kind : {"3", "4"}) {
+      SCOPED_TRACE(kind);
+      fs::remove_all(P("out"));
+      Pack("src", "names.exe", {std::string("/at=") + kind});
+      if (tooLong)
+        readertest::RenameStoredFiles(P("names.exe"), platform::Utf8ToUtf16(testsupport::kLongNamePlaceholder),
+                                      platform::Utf8ToUtf16(name.path));
+      const ProgramRun run = Stub("names.exe", {"/s", "/dst=" + Win(P("out"))});
+      EXPECT_EQ(run.exitCode, 1) << run.output;
+      if (std::string(kind) == "3")
+        EXPECT_NE(run.output.find("ERROR(54): Unsafe path in archive, refused (\"\\src\\" + name.shown + "\" into \"" +
+                                  Win(P("out")) + "\")."),
+                  std::string::npos)
+            << run.output;
+      EXPECT_FALSE(fs::exists(P("out"))) << run.output;
+      EXPECT_FALSE(testsupport::HasTemporaryFile(root_));
+    }
+  }
 }
 
 TEST_F(StubUnderWine, MarkedProgramsStartAfterExtractionAndTheGraphicalStubRunsSilent) {
