@@ -36,6 +36,12 @@ CommandOutcome RunAddCommand(settings::TZorbexCommandLineOptions& options) {
     WriteAlert("~WARNING: Entered password is weak. Use stronger password with length at least 8 chars.~\r\n");
     return CommandOutcome::Failed;
   }
+  // The cipher's key holds at most 256 characters of the password: a longer
+  // one is refused here, before anything is written.
+  if (options.UsePassword && !engine::IsPasswordWithinKeyLimit(options.UserPassword)) {
+    WriteAlert("~WARNING: Entered password is too long. Use password with length at most 256 chars.~\r\n");
+    return CommandOutcome::Failed;
+  }
 
   // The run list is split whatever the archive type; creation reads it only
   // for SFX archives.  The user's form is kept in the options and printed;

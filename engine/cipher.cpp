@@ -10,6 +10,18 @@
 
 namespace engine {
 
+namespace {
+
+void CheckKeyLength(size_t keyLength) {
+  if (keyLength > kMaximumKeyLength)
+    throw ECipher(99, "ERROR: Maximum RC4 key length is 256 B (in this modification).");
+  if (keyLength < kMinimumKeyLength) throw ECipher(100, "ERROR: Minimum RC4 key length is 8 B (in this modification).");
+}
+
+}  // namespace
+
+void CheckCipherKey(const std::string& password) { CheckKeyLength(platform::Utf16Length(password)); }
+
 bool ApplyCipher(uint8_t cipherType, uint8_t direction, uint8_t* data, size_t length, const std::string& password) {
   // Only code 1 names a cipher; any other code leaves the data as they are.
   if (cipherType != 1) return true;
@@ -17,8 +29,7 @@ bool ApplyCipher(uint8_t cipherType, uint8_t direction, uint8_t* data, size_t le
 
   const std::u16string wide = platform::Utf8ToUtf16(password);
   const size_t keyLength = wide.size();
-  if (keyLength > 256) throw ECipher(99, "ERROR: Maximum RC4 key length is 256 B (in this modification).");
-  if (keyLength < 8) throw ECipher(100, "ERROR: Minimum RC4 key length is 8 B (in this modification).");
+  CheckKeyLength(keyLength);
   // Byte k of the UTF-16LE form: the low byte of unit k/2 when k is even,
   // its high byte when k is odd.
   auto keyByte = [&wide](size_t k) -> uint8_t {

@@ -20,6 +20,12 @@ class ECipher : public zorbex::Exception {
   int FErrorCode;
 };
 
+// The cipher's key takes 8 to 256 UTF-16 code units of the password.
+constexpr size_t kMinimumKeyLength = 8, kMaximumKeyLength = 256;
+// Raises ECipher 99 (> 256 code units) or 100 (< 8 code units) for a
+// password the cipher cannot take as its key.
+void CheckCipherKey(const std::string& password);
+
 // cipherType 0: no change, true.  1: RC4 (direction 0 encrypt, 1 decrypt,
 // the same transformation).  Other directions: false, data untouched.
 // password: UTF-8 (the ANSI code page).  Raises ECipher 99 (> 256 code units)

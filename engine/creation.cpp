@@ -167,6 +167,10 @@ class Creation {
       : request_(request), destinationPart_(PathPart(request.destination)), reporter_(reporter) {}
 
   CreateResult Run() {
+    // A password the cipher cannot take as its key raises the cipher's
+    // error now, before anything is written, rather than at the first
+    // segment after the archive and its primary dumps were begun.
+    if (request_.usePassword && request_.cipher == 1) CheckCipherKey(request_.password);
     using Phase = CreateResult (Creation::*)();
     static constexpr Phase kPhases[] = {
         &Creation::CheckDestination,
@@ -185,6 +189,7 @@ class Creation {
         // A failure removes the unfinished archive (its temporary file);
         // whatever was at the archive path stays as it was.
         replacement_.reset();
+        dumps_.reset();
         return result;
       }
     }
@@ -264,6 +269,7 @@ class Creation {
   CreateResult WriteStub() {
     replacement_ = platform::ReplacementFile::Create(request_.destination);
     if (!replacement_) return Fail(TCreateFailure::CannotCreateArchive, destinationPart_);
+    dumps_ = std::make_unique<TPendingDumps>(request_.destination);
     if (request_.archiveType != atDefault) {
       if (!SFXModulesLoaded(SFXModuleCollection)) return Fail(TCreateFailure::ModulesNotInitialised);
       uint8_t index = 255;
@@ -328,6 +334,9 @@ class Creation {
       return Fail(TCreateFailure::CannotCreateArchive, destinationPart_);
     }
     replacement_.reset();
+    // The dumps of this archive take their names beside it now.
+    dumps_->Commit(reporter_);
+    dumps_.reset();
     return Done();
   }
 
@@ -337,6 +346,8 @@ class Creation {
   // The archive is written under a temporary name beside its path and
   // renamed into place only when complete.
   std::unique_ptr<platform::ReplacementFile> replacement_;
+  // Its verification dumps, pending until the archive is in place.
+  std::unique_ptr<TPendingDumps> dumps_;
   uint64_t headerPosition_ = 0;
   bool abort_ = false;
   TArchiveHeader header_;
@@ -354,13 +365,13 @@ CreateResult Creation::WriteStructurePair(bool primary) {
   {
     TArrayOfByte serialised = SerialiseDirectoryStructure(EnumeratedFolders, request_.absolutePaths);
     code = BuildStructureBlocks(std::move(serialised), EnumeratedFolders.size(), directoryKind, request_.destination,
-                                reporter_, directoryBlocks_, directoryLocator);
+                                reporter_, directoryBlocks_, directoryLocator, dumps_.get());
   }
   if (code != 0) return FailStructure(directoryKind, code);
   {
     TArrayOfByte serialised = SerialiseFileStructure(LoadedArchive.files);
     code = BuildStructureBlocks(std::move(serialised), LoadedArchive.files.size(), fileKind, request_.destination,
-                                reporter_, fileBlocks_, fileLocator);
+                                reporter_, fileBlocks_, fileLocator, dumps_.get());
   }
   if (code != 0) return FailStructure(fileKind, code);
 

@@ -86,11 +86,53 @@ const DumpTexts& TextsOf(TStructureKind kind) {
 
 // A dump never fails the build: a failure is only reported.
 void Dump(const std::string& path, const TArrayOfByte& bytes, const std::string& failureLine,
-          EngineReporter& reporter) {
-  if (WriteWholeFile(path, bytes, false) != 0) reporter.ReportDebugLine(failureLine);
+          EngineReporter& reporter, TPendingDumps* pending) {
+  const bool written = pending != nullptr ? pending->Write(path, bytes, failureLine)
+                                          : WriteWholeFile(path, bytes, false) == 0;
+  if (!written) reporter.ReportDebugLine(failureLine);
 }
 
 }  // namespace
+
+struct TPendingDumps::Entry {
+  std::string name;
+  std::unique_ptr<platform::PendingFile> file;
+  std::string failureLine;
+};
+
+TPendingDumps::TPendingDumps(const std::string& destinationPath)
+    : folderPath_(destinationPath.substr(0, FolderPartLength(destinationPath))),
+      folder_(platform::Folder::Open(folderPath_)) {}
+
+TPendingDumps::~TPendingDumps() = default;
+
+bool TPendingDumps::Write(const std::string& path, const TArrayOfByte& bytes, const std::string& failureLine) {
+  if (!folder_ || path.size() <= folderPath_.size() || path.compare(0, folderPath_.size(), folderPath_) != 0)
+    return false;
+  std::string name = path.substr(folderPath_.size());
+  // What an earlier dump may not be replaced by is refused now, as a dump
+  // written in place would be: a read-only file is not deleted, a folder or
+  // a device never becomes a dump.
+  switch (folder_->Inspect(name)) {
+    case platform::Folder::Entry::Missing:
+    case platform::Folder::Entry::File:
+    case platform::Folder::Entry::Link: break;
+    default: return false;
+  }
+  std::unique_ptr<platform::PendingFile> file = folder_->CreatePending();
+  if (!file || file->file().Write(bytes.data(), bytes.size()) != bytes.size()) return false;
+  // A later build of the same structure (a larger archive's second try)
+  // replaces the earlier pending dump of that name.
+  std::erase_if(entries_, [&name](const Entry& entry) { return entry.name == name; });
+  entries_.push_back(Entry{std::move(name), std::move(file), failureLine});
+  return true;
+}
+
+void TPendingDumps::Commit(EngineReporter& reporter) {
+  for (Entry& entry : entries_)
+    if (!entry.file->Commit(entry.name, true)) reporter.ReportDebugLine(entry.failureLine);
+  entries_.clear();
+}
 
 TArrayOfByte SerialiseDirectoryStructure(const std::vector<TZorbexDirectoryPathRecordTemporary>& folders,
                                          bool storeAbsolutePaths) {
@@ -146,11 +188,12 @@ TArrayOfByte SerialiseFileStructure(const std::vector<TZorbexFileRecord>& files)
 
 uint8_t BuildStructureBlocks(TArrayOfByte serialised, uint64_t elementCount, TStructureKind kind,
                              const std::string& destinationPath, EngineReporter& reporter,
-                             std::vector<TStructureBlockMemory>& blocks, TStructureLocator& locator) {
+                             std::vector<TStructureBlockMemory>& blocks, TStructureLocator& locator,
+                             TPendingDumps* pending) {
   const DumpTexts& texts = TextsOf(kind);
   blocks.clear();
 
-  Dump(destinationPath + texts.notCompressedName, serialised, texts.notCompressedLine, reporter);
+  Dump(destinationPath + texts.notCompressedName, serialised, texts.notCompressedLine, reporter, pending);
 
   const uint64_t length = serialised.size();
   uint64_t count = 1;
@@ -193,11 +236,11 @@ uint8_t BuildStructureBlocks(TArrayOfByte serialised, uint64_t elementCount, TSt
     block.DataCompressedState.shrink_to_fit();
 
     if (last) {
-      Dump(destinationPath + texts.modName, block.DataCompressedState, texts.modLine, reporter);
+      Dump(destinationPath + texts.modName, block.DataCompressedState, texts.modLine, reporter, pending);
     } else if (texts.fullNamePrefix != nullptr) {
       std::string number = std::to_string(b);
       Dump(destinationPath + texts.fullNamePrefix + number + texts.fullNameSuffix, block.DataCompressedState,
-           std::string(texts.fullLinePrefix) + number + texts.fullLineSuffix, reporter);
+           std::string(texts.fullLinePrefix) + number + texts.fullLineSuffix, reporter, pending);
     }
 
     TStructureBlockDescriptor& d = block.Descriptor;

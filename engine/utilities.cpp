@@ -223,6 +223,8 @@ std::string PadText(const std::string& text, uint8_t mode, size_t width) {
 
 bool IsPasswordStrong(const std::string& password) { return platform::Utf16Length(password) > 7; }
 
+bool IsPasswordWithinKeyLimit(const std::string& password) { return platform::Utf16Length(password) <= 256; }
+
 uint8_t SetByteBit(uint8_t value, uint32_t bit) { return uint8_t(uint32_t(value) | (uint32_t(1) << (bit % 32))); }
 
 bool DeleteFolderTree(const std::string& path) {

@@ -60,6 +60,9 @@ uint32_t ComputeCompressionRatio(uint64_t sizeBefore, uint64_t sizeAfter);
 std::string PadText(const std::string& text, uint8_t mode, size_t width);
 // True when the password has more than 7 UTF-16 code units.
 bool IsPasswordStrong(const std::string& password);
+// True when the cipher's key can hold the whole password: at most 256
+// UTF-16 code units.  Front ends refuse a longer one before they start.
+bool IsPasswordWithinKeyLimit(const std::string& password);
 uint8_t SetByteBit(uint8_t value, uint32_t bit);
 bool DeleteFolderTree(const std::string& path);
 enum TLaunchResult : uint8_t { luMissing = 1 };

@@ -184,6 +184,10 @@ void TArchiveOperations::CreateNext() {
       Warning("WARNING: Entered password is weak. Use stronger password with length at least 8 chars.");
       return;
     }
+    if (!engine::IsPasswordWithinKeyLimit(password)) {
+      Warning("WARNING: Entered password is too long. Use password with length at most 256 chars.");
+      return;
+    }
     if (o.CipherAlgorithmUsed < 1 || o.CipherAlgorithmUsed > 20) {
       Warning("WARNING: Unknown cipher algorithm request. Reseting to default.");
       o.CipherAlgorithmUsed = 1;

@@ -66,6 +66,11 @@ void TFormArchiveSetPasswordPage0::SetClicked() {
                       umbClose);
       return;
     }
+    if (!engine::IsPasswordWithinKeyLimit(password)) {
+      ShowUserMessage("User password is too long. At most 256 chars password is allowed.", kCaptionWarning,
+                      umkWarning, umbClose);
+      return;
+    }
     settings::Options.UsePassword = true;
     settings::Options.UserPassword = password;
   }

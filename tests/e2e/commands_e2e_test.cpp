@@ -240,6 +240,12 @@ TEST_P(CommandsE2E, AddRefusalsCreateNoArchive) {
   };
   const std::vector<Case> cases = {
       {{"/pwd=1234567"}, "WARNING: Entered password is weak. Use stronger password with length at least 8 chars.\n"},
+      // Longer than the cipher's key: refused before anything is written,
+      // not met as an unhandled error at the first segment.
+      {{"/pwd=" + std::string(257, 'p')},
+       "WARNING: Entered password is too long. Use password with length at most 256 chars.\n"},
+      {{"/pwd=" + Repeat("\xC3\xA9", 257)},
+       "WARNING: Entered password is too long. Use password with length at most 256 chars.\n"},
       {{"/sfxrun=\"\""},
        "\nINFORMATION: Files selected to be executed in SFX archive:\n\n"
        "WARNING: List of files to be executed in SFX archive seems to be empty.\n"},
@@ -255,7 +261,14 @@ TEST_P(CommandsE2E, AddRefusalsCreateNoArchive) {
     EXPECT_EQ(Body(run), header + c.expectedAfterHeader);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(Exists(archive));
+    for (const auto& entry : fs::directory_iterator(H("")))
+      EXPECT_NE(entry.path().extension(), ".dbg") << entry.path();
   }
+  // The longest password the key holds makes an archive that extracts.
+  const std::string longest = "/pwd=" + Repeat("\xC3\xA9", 256);
+  ASSERT_EQ(Run({P("src"), archive, "/a", "/ini-", longest}).exitCode, 0);
+  ASSERT_EQ(Run({archive, P("out"), "/x", "/ini-", longest}).exitCode, 0);
+  EXPECT_EQ(testsupport::SnapshotTree(P("out/src")), testsupport::SnapshotTree(P("src")));
 }
 
 // An SFX run list naming an archived file (typed as a host path) marks it.

@@ -307,7 +307,11 @@ TEST_P(SafetyE2E, AKilledRunLeavesNoTemporaryFile) {
     if (KilledPartWay(program, {P("src"), P("out/new.vyk"), "/a", "/ini-"}, environment,
                       std::chrono::milliseconds(delay))) {
       ++killed;
-      EXPECT_FALSE(fs::exists(H("out/new.vyk")));
+      // Its verification dumps come into place with the archive, or not at all.
+      const bool made = fs::exists(H("out/new.vyk"));
+      for (const auto& entry : fs::directory_iterator(H("out")))
+        if (entry.path().extension() == ".dbg") EXPECT_TRUE(made) << entry.path();
+      EXPECT_FALSE(made);
     }
     if (KilledPartWay(program, {P("good.vyk"), P("out/x"), "/x", "/ini-"}, environment,
                       std::chrono::milliseconds(delay))) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cipher.h"
 #include "engine/creation.h"
 #include "engine/workers.h"
 #include "engine/format.h"
@@ -416,6 +417,83 @@ TEST_F(WriterCreation, FailuresAfterTheArchiveIsCreated) {
   EXPECT_EQ(r.message, "ERROR(13): File seems to be in use by other program.");
   // The partial archive stays: placeholder header and primary backups.
   EXPECT_GT(fs::file_size(Host(o.destination)), 201u);
+}
+
+// The verification dumps beside an archive belong to it: written as pending
+// files and named only when the archive is put in place, so a creation that
+// fails or is aborted leaves the earlier archive's dumps (or none) as they
+// were.
+TEST_F(WriterCreation, DumpsTakeTheirNamesOnlyWithTheArchive) {
+  auto contents = [this] {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& name : OutFolder()) files.emplace_back(name, drive.ReadFile("out/" + name));
+    return files;
+  };
+  Options o;
+  o.overwrite = true;
+  ASSERT_EQ(Create(o).code, 0);
+  const auto before = contents();
+  ASSERT_EQ(before.size(), 9u);
+
+  // More to pack, then failures part way: after the primary backups (a
+  // file that grows while it is read), and an abort before the last file.
+  drive.WriteFile("Data/sub/more.txt", "more");
+  engine::SetWorkerCount(1);
+  reporter.onBeginFile = [&](const std::string& path) {
+    if (path == drive.host() + "/Data/sub/a.txt") std::ofstream(path, std::ios::app) << "grown";
+  };
+  EXPECT_EQ(Create(o).code, 13);
+  EXPECT_EQ(contents(), before);
+  reporter.onBeginFile = [](const std::string&) {};
+  reporter.abortAt = [](size_t asked) { return asked == 2; };
+  EXPECT_EQ(Create(o).code, 11);
+  EXPECT_EQ(contents(), before);
+  reporter.abortAt = [](size_t) { return false; };
+  // Without an earlier archive, a failed creation leaves no dump at all.
+  Options other = o;
+  other.destination = "C:\\out\\b.vyk";
+  reporter.onBeginFile = [&](const std::string& path) {
+    if (path == drive.host() + "/Data/sub/a.txt") std::ofstream(path, std::ios::app) << "grown";
+  };
+  EXPECT_EQ(Create(other).code, 13);
+  reporter.onBeginFile = [](const std::string&) {};
+  for (const std::string& name : OutFolder()) EXPECT_FALSE(name.starts_with("b.vyk")) << name;
+  EXPECT_FALSE(testsupport::HasTemporaryFile(drive.host()));
+
+  // A creation that succeeds replaces every dump with its own.
+  ASSERT_EQ(Create(o).code, 0);
+  const auto after = contents();
+  ASSERT_EQ(after.size(), 9u);
+  for (size_t i = 1; i < after.size(); ++i) {
+    SCOPED_TRACE(after[i].first);
+    EXPECT_EQ(after[i].first, before[i].first);
+    if (after[i].first.find("(not_compressed)") != std::string::npos && after[i].first.find("files") != std::string::npos)
+      EXPECT_NE(after[i].second, before[i].second);
+  }
+  const ParsedArchive a = Parse(o);
+  ASSERT_TRUE(a.ok()) << a.Report();
+  EXPECT_EQ(a.files.size(), 4u);
+  EXPECT_FALSE(testsupport::HasTemporaryFile(drive.host()));
+}
+
+// A password longer than the cipher's key raises the cipher's error before
+// anything is written; the longest it takes makes an archive.
+TEST_F(WriterCreation, APasswordLongerThanTheKeyIsRefusedBeforeAnythingIsWritten) {
+  Options o;
+  o.usePassword = true;
+  o.password = std::string(257, 'k');
+  try {
+    Create(o);
+    ADD_FAILURE() << "no ECipher";
+  } catch (const engine::ECipher& e) {
+    EXPECT_EQ(e.ErrorCode(), 99);
+  }
+  EXPECT_TRUE(OutFolder().empty());
+  EXPECT_TRUE(reporter.events.empty());
+  EXPECT_FALSE(testsupport::HasTemporaryFile(drive.host()));
+  o.password = std::string(256, 'k');
+  ASSERT_EQ(Create(o).code, 0);
+  EXPECT_TRUE(Parse(o).ok());
 }
 
 TEST_F(WriterCreation, FilesOfTwoGibibytesAreRefused) {
