@@ -85,10 +85,10 @@ const DumpTexts& TextsOf(TStructureKind kind) {
 }
 
 // A dump never fails the build: a failure is only reported.
-void Dump(const std::string& path, const TArrayOfByte& bytes, const std::string& failureLine,
-          EngineReporter& reporter, TPendingDumps* pending) {
-  const bool written = pending != nullptr ? pending->Write(path, bytes, failureLine)
-                                          : WriteWholeFile(path, bytes, false) == 0;
+void Dump(const std::string& path, const TArrayOfByte& bytes, const std::string& failureLine, EngineReporter& reporter,
+          TPendingDumps* pending) {
+  const bool written =
+      pending != nullptr ? pending->Write(path, bytes, failureLine) : WriteWholeFile(path, bytes, false) == 0;
   if (!written) reporter.ReportDebugLine(failureLine);
 }
 

@@ -15,7 +15,7 @@ namespace platform {
 class File;
 class Folder;
 class PendingFile;
-}
+}  // namespace platform
 
 namespace engine {
 

@@ -9,6 +9,7 @@
 #include "engine/utilities.h"
 #include "gui/DesktopActions.h"
 #include "gui/EngineRunner.h"
+#include "gui/FormApplicationSettingsPage0.h"
 #include "gui/FormArchiveCreatePage0.h"
 #include "gui/FormArchiveCreatePage1.h"
 #include "gui/FormArchiveExtractPage0.h"
@@ -215,9 +216,11 @@ void TArchiveOperations::RunWithProgress(TDialogPage* options, TProgressPage* pr
   options->hide();
   const bool started = Runner().Start(std::move(job), operation, [progress](const OperationResult& r) {
     // The options page was hidden at Next (and may have been opened again
-    // since, for the next archive): only the progress page closes.
-    ShowResult(r);
+    // since, for the next archive): only the progress page closes, as soon
+    // as the operation has ended, whatever its result; the result is told
+    // over the window below it.
     progress->Close();
+    ShowResult(r);
   });
   if (!started) {
     progress->Close();
@@ -464,9 +467,18 @@ void TArchiveOperations::RunConversion(TWizardConvertPage* wizard, std::function
 void TArchiveOperations::CopyOptionsIntoDialogs() {
   settings::TZorbexCommandLineOptions& o = settings::Options;
   TFormArchiveCreatePage0* create = windows_.createOptions;
-  if (o.ArchiveType >= 1 && o.ArchiveType <= 6) {
+  // The create dialog shows again the archive type the settings dialog
+  // saved, unless the command line chose one.
+  uint8_t shownType = o.ArchiveType;
+  if (shownType == 0 && o.CommandUseExternalINIFileConfiguration) {
+    if (const auto saved = platform::ProfileFile::Load(TFormApplicationSettingsPage0::ConfigurationFilePath())) {
+      const int64_t type = saved->ReadInteger("Windows", "CompressionArchiveType", 0);
+      if (type >= 1 && type <= 4) shownType = uint8_t(type);
+    }
+  }
+  if (shownType >= 1 && shownType <= 6) {
     create->ModuleType()->blockSignals(true);
-    create->ModuleType()->setCurrentIndex(o.ArchiveType - 1);
+    create->ModuleType()->setCurrentIndex(shownType - 1);
     create->ModuleType()->blockSignals(false);
     create->CreateSFX()->setChecked(true);
   } else {

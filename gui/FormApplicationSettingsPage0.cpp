@@ -120,14 +120,11 @@ bool TFormApplicationSettingsPage0::WriteSettings() {
   keys.push_back({"CompressionPredictionPanelEnabled", YesNo(panel_->isChecked())});
   keys.push_back({"CompressionPredictionMaxFilesLookupCount", count_->text().toStdString()});
   if (create) {
-    if (!create->createSFX) {
-      keys.push_back({"CompressionArchiveType", "0"});
-    } else {
-      static const char* const kTypeTexts[4] = {"SFX Win32 (1)", "SFX Win32 (2)", "SFX MS-DOS (1)", "SFX MS-DOS (2)"};
-      const QString& text = create->moduleType;
-      for (int i = 0; i < 4; ++i)
-        if (text == kTypeTexts[i]) keys.push_back({"CompressionArchiveType", std::to_string(i + 1)});
-    }
+    // The archive type the create dialog shows: 0 without SFX, else the
+    // module list's entry (1 to 4; the MS-DOS entries never stay chosen).
+    const int type =
+        create->createSFX && create->moduleEntry >= 1 && create->moduleEntry <= 4 ? create->moduleEntry : 0;
+    keys.push_back({"CompressionArchiveType", std::to_string(type)});
     keys.push_back({"CompressionSFXFileToRun", create->runAfterExtraction});
   }
   if (extract) {

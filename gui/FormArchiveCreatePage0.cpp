@@ -64,6 +64,7 @@ TCreateChoices TFormArchiveCreatePage0::Choices() const {
   choices.usePassword = usePassword_->isChecked();
   choices.createSFX = createSFX_->isChecked();
   choices.moduleType = moduleType_->currentText();
+  choices.moduleEntry = moduleType_->currentIndex() + 1;
   choices.runAfterExtraction = runAfter_->text().toStdString();
   return choices;
 }

@@ -18,7 +18,8 @@ struct TCreateChoices {
   bool overwrite = false;
   bool usePassword = false;
   bool createSFX = false;
-  QString moduleType;  // the module list's entry
+  QString moduleType;   // the module list's entry
+  int moduleEntry = 1;  // its place in the list, from 1 (the archive type it stands for)
   std::string runAfterExtraction;
 };
 

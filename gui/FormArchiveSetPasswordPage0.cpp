@@ -67,8 +67,8 @@ void TFormArchiveSetPasswordPage0::SetClicked() {
       return;
     }
     if (!engine::IsPasswordWithinKeyLimit(password)) {
-      ShowUserMessage("User password is too long. At most 256 chars password is allowed.", kCaptionWarning,
-                      umkWarning, umbClose);
+      ShowUserMessage("User password is too long. At most 256 chars password is allowed.", kCaptionWarning, umkWarning,
+                      umbClose);
       return;
     }
     settings::Options.UsePassword = true;

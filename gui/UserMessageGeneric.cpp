@@ -24,6 +24,7 @@ struct TestAnswers {
   std::deque<int> answers;
   std::vector<UserMessageRecord> log;
   int unexpected = 0;
+  std::function<void()> whenShown;
 };
 TestAnswers& Answers() {
   static TestAnswers answers;
@@ -182,6 +183,7 @@ int ShowUserMessage(const QString& text, const QString& caption, int kind, int b
   }
   window->Prepare(text, caption, kind, buttons);
   TestAnswers& answers = Answers();
+  if (answers.whenShown) answers.whenShown();
   int result;
   if (answers.on) {
     if (answers.answers.empty()) {
@@ -202,6 +204,7 @@ namespace messagetest {
 void UseQueuedAnswers(bool on) { Answers().on = on; }
 void Record(bool on) { Answers().record = on; }
 void QueueAnswer(int result) { Answers().answers.push_back(result); }
+void WhenShown(std::function<void()> hook) { Answers().whenShown = std::move(hook); }
 const std::vector<UserMessageRecord>& Log() { return Answers().log; }
 int UnexpectedCount() { return Answers().unexpected; }
 void Reset() {
@@ -209,6 +212,7 @@ void Reset() {
   answers.answers.clear();
   answers.log.clear();
   answers.unexpected = 0;
+  answers.whenShown = nullptr;
 }
 }  // namespace messagetest
 

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QPushButton>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "gui/Frame.h"
@@ -81,6 +82,9 @@ void UseQueuedAnswers(bool on);
 void Record(bool on);
 void QueueAnswer(int result);
 const std::vector<UserMessageRecord>& Log();
+// Called as each message is shown, before it is answered (what else is on
+// the screen then); Reset removes it.
+void WhenShown(std::function<void()> hook);
 int UnexpectedCount();
 void Reset();
 }  // namespace messagetest

@@ -261,8 +261,7 @@ TEST_P(CommandsE2E, AddRefusalsCreateNoArchive) {
     EXPECT_EQ(Body(run), header + c.expectedAfterHeader);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(Exists(archive));
-    for (const auto& entry : fs::directory_iterator(H("")))
-      EXPECT_NE(entry.path().extension(), ".dbg") << entry.path();
+    for (const auto& entry : fs::directory_iterator(H(""))) EXPECT_NE(entry.path().extension(), ".dbg") << entry.path();
   }
   // The longest password the key holds makes an archive that extracts.
   const std::string longest = "/pwd=" + Repeat("\xC3\xA9", 256);

@@ -467,7 +467,8 @@ TEST_F(WriterCreation, DumpsTakeTheirNamesOnlyWithTheArchive) {
   for (size_t i = 1; i < after.size(); ++i) {
     SCOPED_TRACE(after[i].first);
     EXPECT_EQ(after[i].first, before[i].first);
-    if (after[i].first.find("(not_compressed)") != std::string::npos && after[i].first.find("files") != std::string::npos)
+    if (after[i].first.find("(not_compressed)") != std::string::npos &&
+        after[i].first.find("files") != std::string::npos)
       EXPECT_NE(after[i].second, before[i].second);
   }
   const ParsedArchive a = Parse(o);

@@ -346,6 +346,40 @@ class CommandBarTest : public QObject {
     QVERIFY(h.drive.ReadFile("prog/ZORBEX.INI").find("ArchiveExtractForceCreateDestinationPaths=Yes") !=
             std::string::npos);
 
+    // The archive type the create dialog shows is what is saved, for every
+    // entry of its module list, and what the create dialog shows at the next
+    // start; the MS-DOS entries never stay chosen.
+    TFormArchiveCreatePage0* create = h.App().CreatePage0();
+    const struct {
+      bool sfx;
+      int entry;
+      const char* saved;
+    } types[] = {{true, 0, "1"}, {true, 1, "2"}, {true, 2, "3"}, {true, 3, "4"}, {true, 4, "1"}, {false, 2, "0"}};
+    for (const auto& t : types) {
+      create->CreateSFX()->setChecked(t.sfx);
+      create->SFXBoxChanged();
+      if (t.entry == 4) messagetest::QueueAnswer(umrClosed);  // MS-DOS: told, and back to the first entry
+      create->ModuleType()->setCurrentIndex(t.entry);
+      messagetest::QueueAnswer(umrClosed);
+      page->SaveClicked();
+      QCOMPARE(LastMessage(), QString("Configuration saved to file."));
+      const std::string saved = h.drive.ReadFile("prog/ZORBEX.INI");
+      QVERIFY2(saved.find(std::string("\nCompressionArchiveType=") + t.saved + "\n") != std::string::npos,
+               saved.c_str());
+    }
+    create->CreateSFX()->setChecked(true);
+    create->SFXBoxChanged();
+    create->ModuleType()->setCurrentIndex(2);
+    messagetest::QueueAnswer(umrClosed);
+    page->SaveClicked();
+    create->CreateSFX()->setChecked(false);
+    create->SFXBoxChanged();
+    create->ModuleType()->setCurrentIndex(0);
+    h.App().CopyOptionsIntoDialogs();
+    QVERIFY(create->CreateSFX()->isChecked());
+    QCOMPARE(create->ModuleType()->currentText(), QString("WIN64SFX (TUI)"));
+    QCOMPARE(int(settings::Options.ArchiveType), 3);
+
     // A folder that cannot take the file: the error, the dialog stays.
     platform::SetProgramFolder("C:\\missing\\");
     messagetest::QueueAnswer(umrClosed);

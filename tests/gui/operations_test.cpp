@@ -244,8 +244,7 @@ class OperationsTest : public QObject {
     page->Next()->click();
     QVERIFY(WaitForOperation());
     QCOMPARE(messagetest::Log().back().kind, int(umkInformation));
-    QCOMPARE(testsupport::SnapshotTree(h.drive.Shown("/out/src")),
-             testsupport::SnapshotTree(h.drive.Shown("/src")));
+    QCOMPARE(testsupport::SnapshotTree(h.drive.Shown("/out/src")), testsupport::SnapshotTree(h.drive.Shown("/src")));
 
     // Without overwrite the next extraction refuses the existing files.
     ops->StartExtractArchive(osSelection);
@@ -357,6 +356,29 @@ class OperationsTest : public QObject {
     QCOMPARE(messagetest::Log().back().kind, int(umkError));
     // An aborted creation leaves no archive.
     QVERIFY(!h.drive.Exists("ten.vyk"));
+  }
+
+  // The progress page closes as the operation ends, whatever its result:
+  // the message that tells the result never has it behind it.
+  void progressPageClosesBeforeTheResultIsTold() {
+    Harness h;
+    h.drive.WriteFile("src/a.txt", "alpha");
+    QCOMPARE(h.Start({}), -1);
+    TFormArchiveCreatePage1* progress = h.App().CreatePage1();
+    for (const char* archive : {"C:\\missing\\a.vyk", "C:\\a.vyk"}) {
+      std::vector<bool> progressShown;
+      messagetest::WhenShown([&] { progressShown.push_back(progress->isVisible()); });
+      h.App().Operations()->StartCreateArchive(osArguments, "C:\\src\\", archive);
+      messagetest::QueueAnswer(umrClosed);
+      h.App().CreatePage0()->Next()->click();
+      QVERIFY(WaitForOperation());
+      QCOMPARE(progressShown, std::vector<bool>{false});
+      QVERIFY(!progress->isVisible());
+      QVERIFY(h.Main()->isEnabled());
+      messagetest::WhenShown(nullptr);
+    }
+    QCOMPARE(messagetest::Log().front().kind, int(umkError));
+    QCOMPARE(messagetest::Log().back().kind, int(umkInformation));
   }
 
   void endingTheProgramStopsTheOperationFirst() {
