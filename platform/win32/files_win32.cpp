@@ -365,7 +365,15 @@ bool CanReplaceFile(std::string_view path, bool readOnlyToo) {
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   CloseHandle(handle);
-  return true;
+  // The folder must allow the change too: the replacement is written there
+  // as a new file first.  One is made and discarded at once, which asks the
+  // folder's own permissions (and a read-only volume) what a replacement
+  // will meet.
+  const std::string full = FullPath(path);
+  const size_t separator = full.find_last_of('\\');
+  if (separator == std::string::npos) return false;
+  const std::unique_ptr<Folder> folder = Folder::Open(full.substr(0, separator + 1));
+  return folder && folder->CreatePending() != nullptr;
 }
 
 bool SameFile(std::string_view a, std::string_view b) {

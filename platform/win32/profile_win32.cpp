@@ -38,14 +38,26 @@ bool WriteProfileStrings(std::string_view path, std::string_view section,
   }
   std::string content;
   if (existed && !detail::ReadWholeFile(target, content)) return false;
-  const DWORD attributes = existed ? ::GetFileAttributesW(win32::LongPath(target).c_str()) : 0;
+  const std::wstring longTarget = win32::LongPath(target);
+  const DWORD attributes = existed ? ::GetFileAttributesW(longTarget.c_str()) : 0;
   const std::string output = detail::MergeProfileText(std::move(content), existed, section, values);
   auto file = ReplacementFile::Create(target);
   if (!file) return false;
-  // The file stays read-only when it was.
-  if (existed && (attributes & FILE_ATTRIBUTE_READONLY) && !file->SetPermissions(0444)) return false;
   if (file->file().Write(output.data(), output.size()) != output.size()) return false;
-  return file->Commit(true);
+  // Windows never moves a file over a read-only one, where the file's
+  // folder decides on other hosts: the old file loses its read-only
+  // attribute for the replacement, and the file stays read-only, the new
+  // one when it took the path, the old one when it did not.
+  const bool readOnly = existed && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+  if (readOnly && !::SetFileAttributesW(longTarget.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)))
+    return false;
+  const bool placed = file->Commit(true);
+  if (readOnly) {
+    DWORD now = placed ? ::GetFileAttributesW(longTarget.c_str()) : attributes;
+    if (now == INVALID_FILE_ATTRIBUTES) now = 0;
+    ::SetFileAttributesW(longTarget.c_str(), (now & ~DWORD(FILE_ATTRIBUTE_NORMAL)) | FILE_ATTRIBUTE_READONLY);
+  }
+  return placed;
 }
 
 }  // namespace platform

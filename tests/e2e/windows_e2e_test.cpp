@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/mount.h>
 #include <unistd.h>
 #include <vector>
 
@@ -137,6 +138,32 @@ TEST_P(WindowsE2E, NamesWindowsCannotHoldAreRefusedBeforeAnythingIsWritten) {
     else
       EXPECT_FALSE(fs::exists(H("linux"))) << linux.output;
   }
+}
+
+// An archive in a folder that allows no change (here: on a volume mounted
+// read-only) cannot be replaced: both hosts' programs say so before they
+// begin, and the archive stays as it was.
+TEST_P(WindowsE2E, AnArchiveItsFolderKeepsIsRefusedAsOnLinux) {
+  testsupport::WriteProgramFile(H("src/a.txt"), "alpha");
+  const std::string volume = H("volume");
+  fs::create_directories(volume);
+  if (geteuid() != 0 || mount("tmpfs", volume.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "mounting a volume needs root";
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { umount2(folder.c_str(), MNT_DETACH); }
+  } unmount{volume};
+  ASSERT_EQ(Run("ZRBX64c", {H("src"), H("volume/a.vyk"), "/a"}).exitCode, 0);
+  const std::string before = testsupport::ReadProgramFile(H("volume/a.vyk"));
+  ASSERT_EQ(mount(nullptr, volume.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  for (const std::string program : {std::string("ZRBX64c"), GetParam()}) {
+    SCOPED_TRACE(program);
+    const ProgramRun add = Run(program, {H("src"), H("volume/a.vyk"), "/a", "/o"});
+    EXPECT_EQ(add.exitCode, 1) << add.output;
+    EXPECT_TRUE(add.output.ends_with("\nERROR(2): Destination file already exists, unable to delete it.\n"))
+        << add.output;
+  }
+  EXPECT_EQ(testsupport::ReadProgramFile(H("volume/a.vyk")), before);
 }
 
 // Forty creations with two workers each: every run ends normally (a fault in

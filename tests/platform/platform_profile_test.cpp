@@ -145,6 +145,14 @@ TEST(PlatformProfile, WriterUpdatesKeysInPlaceAndKeepsTheRest) {
   ASSERT_EQ(lstat((drive.host() + "/link.ini").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 
+  // A read-only file gets its keys (its folder allows the change) and
+  // stays read-only.
+  chmod((drive.host() + "/bom.ini").c_str(), 0444);
+  ASSERT_TRUE(platform::WriteProfileStrings("C:\\bom.ini", "Windows", {{"A", "3"}}));
+  EXPECT_EQ(drive.ReadFile("bom.ini"), "\xEF\xBB\xBF[Windows]\r\nA=3\r\n");
+  ASSERT_EQ(lstat((drive.host() + "/bom.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+
   // A folder that cannot take the file: false, nothing written.
   EXPECT_FALSE(platform::WriteProfileStrings("C:\\missing\\x.ini", "Windows", {{"A", "1"}}));
 }

@@ -314,6 +314,15 @@ TEST_F(PlatformWin32, ProfilesKeepTheirOtherLines) {
   EXPECT_EQ(profile->ReadString("WINDOWS", "key", ""), "new");
   EXPECT_EQ(profile->ReadInteger("next", "x", 0), 2);
   EXPECT_FALSE(platform::ProfileFile::Load(At("missing.ini")));
+
+  // A read-only file gets its keys as on Linux, and stays read-only.
+  ASSERT_TRUE(platform::SetFileAttributes(At("old.ini"), platform::kAttrReadOnly));
+  ASSERT_TRUE(platform::WriteProfileStrings(At("old.ini"), "Next", {{"X", "3"}}));
+  EXPECT_EQ(Read("old.ini"), "; comment\n[windows]\nKEY=new\nOther=1\nAdded=yes\n\n[Next]\nX=3\n");
+  EXPECT_NE(platform::GetFileAttributes(At("old.ini")) & platform::kAttrReadOnly, 0u);
+  std::vector<platform::DirEntry> entries;
+  ASSERT_TRUE(platform::ListDirectory(root_, entries));
+  for (const platform::DirEntry& entry : entries) EXPECT_FALSE(entry.name.starts_with(".~zrbx-")) << entry.name;
 }
 
 }  // namespace
