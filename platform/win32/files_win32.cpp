@@ -369,7 +369,7 @@ bool CanReplaceFile(std::string_view path, bool readOnlyToo) {
   // as a new file first.  One is made and discarded at once, which asks the
   // folder's own permissions (and a read-only volume) what a replacement
   // will meet.
-  const std::string full = FullPath(path);
+  const std::string full = win32::FullPath(path);
   const size_t separator = full.find_last_of('\\');
   if (separator == std::string::npos) return false;
   const std::unique_ptr<Folder> folder = Folder::Open(full.substr(0, separator + 1));

@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -21,9 +23,34 @@ using namespace win32;
 
 namespace {
 
+// The extended path each open folder was opened by.  Names inside a folder
+// are reached through the path of its handle; where the system cannot tell
+// that path (wine answers only for paths of up to 260 characters), the path
+// the folder was opened by serves: while a folder is open, neither it nor
+// a folder above it can be renamed or moved.
+std::mutex openedPathsMutex;
+std::unordered_map<int, std::wstring>& OpenedPaths() {
+  static std::unordered_map<int, std::wstring> paths;
+  return paths;
+}
+
+std::unique_ptr<Folder> Remembered(std::unique_ptr<Folder> folder, int fd, std::wstring path) {
+  std::lock_guard lock(openedPathsMutex);
+  OpenedPaths()[fd] = std::move(path);
+  return folder;
+}
+
+std::wstring FolderPath(int folderFd) {
+  std::wstring path = PathOfHandle(HandleOf(folderFd));
+  if (!path.empty()) return path;
+  std::lock_guard lock(openedPathsMutex);
+  const auto found = OpenedPaths().find(folderFd);
+  return found == OpenedPaths().end() ? std::wstring() : found->second;
+}
+
 std::wstring Inside(int folderFd, std::string_view name) {
   if (!IsWindowsElement(name)) return std::wstring();
-  std::wstring path = PathOfHandle(HandleOf(folderFd));
+  std::wstring path = FolderPath(folderFd);
   if (path.empty()) return path;
   if (path.back() != L'\\') path += L'\\';
   return path + win32::Wide(name);
@@ -56,7 +83,12 @@ bool OwnedByAdministratorOrUser(HANDLE handle) {
 }  // namespace
 
 Folder::~Folder() {
-  if (fd_ >= 0) _close(fd_);
+  if (fd_ < 0) return;
+  {
+    std::lock_guard lock(openedPathsMutex);
+    OpenedPaths().erase(fd_);
+  }
+  _close(fd_);
 }
 
 std::unique_ptr<Folder> Folder::Open(std::string_view path) {
@@ -73,7 +105,7 @@ std::unique_ptr<Folder> Folder::Open(std::string_view path) {
   }
   const int fd = Descriptor(handle, _O_RDONLY);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<Folder>(new Folder(fd));
+  return Remembered(std::unique_ptr<Folder>(new Folder(fd)), fd, wide);
 }
 
 Folder::Entry Folder::Inspect(std::string_view name) const {
@@ -111,7 +143,7 @@ std::unique_ptr<Folder> Folder::OpenChild(std::string_view name) const {
   }
   const int fd = Descriptor(handle, _O_RDONLY);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<Folder>(new Folder(fd));
+  return Remembered(std::unique_ptr<Folder>(new Folder(fd)), fd, path);
 }
 
 std::unique_ptr<Folder> Folder::OpenTrustedLink(std::string_view name) const {
@@ -133,7 +165,7 @@ std::unique_ptr<Folder> Folder::OpenTrustedLink(std::string_view name) const {
   }
   const int fd = Descriptor(target, _O_RDONLY);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<Folder>(new Folder(fd));
+  return Remembered(std::unique_ptr<Folder>(new Folder(fd)), fd, path);
 }
 
 bool Folder::MakeChild(std::string_view name) const {
@@ -187,7 +219,7 @@ std::unique_ptr<PendingFile> Folder::CreatePending() const {
 }
 
 size_t Folder::RemoveStaleTemporaries() const {
-  std::wstring folder = PathOfHandle(HandleOf(fd_));
+  std::wstring folder = FolderPath(fd_);
   if (folder.empty()) return 0;
   if (folder.back() != L'\\') folder += L'\\';
   WIN32_FIND_DATAW found;

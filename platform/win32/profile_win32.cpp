@@ -49,8 +49,7 @@ bool WriteProfileStrings(std::string_view path, std::string_view section,
   // attribute for the replacement, and the file stays read-only, the new
   // one when it took the path, the old one when it did not.
   const bool readOnly = existed && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-  if (readOnly && !::SetFileAttributesW(longTarget.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)))
-    return false;
+  if (readOnly && !::SetFileAttributesW(longTarget.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY))) return false;
   const bool placed = file->Commit(true);
   if (readOnly) {
     DWORD now = placed ? ::GetFileAttributesW(longTarget.c_str()) : attributes;

@@ -17,7 +17,9 @@ bool MoveToTrash(std::string_view path) {
   if (full.empty() || full.rfind("\\\\?\\", 0) == 0) return false;
   // Never a drive's root.
   if (full.size() <= 3 && full.size() >= 2 && full[1] == ':') return false;
-  if (::GetFileAttributesW(win32::Wide(full).c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+  // The checks before and after take the extended form like every other
+  // call here; the shell's own limit on the length stays its own.
+  if (::GetFileAttributesW(win32::LongPath(full).c_str()) == INVALID_FILE_ATTRIBUTES) return false;
   // The list of paths ends with an empty one.
   std::wstring from = win32::Wide(full);
   from.push_back(L'\0');
@@ -26,7 +28,7 @@ bool MoveToTrash(std::string_view path) {
   operation.pFrom = from.c_str();
   operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
   if (SHFileOperationW(&operation) != 0 || operation.fAnyOperationsAborted) return false;
-  return ::GetFileAttributesW(win32::Wide(full).c_str()) == INVALID_FILE_ATTRIBUTES;
+  return ::GetFileAttributesW(win32::LongPath(full).c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace platform

@@ -309,8 +309,11 @@ TEST_P(SafetyE2E, AKilledRunLeavesNoTemporaryFile) {
       ++killed;
       // Its verification dumps come into place with the archive, or not at all.
       const bool made = fs::exists(H("out/new.vyk"));
-      for (const auto& entry : fs::directory_iterator(H("out")))
-        if (entry.path().extension() == ".dbg") EXPECT_TRUE(made) << entry.path();
+      for (const auto& entry : fs::directory_iterator(H("out"))) {
+        if (entry.path().extension() == ".dbg") {
+          EXPECT_TRUE(made) << entry.path();
+        }
+      }
       EXPECT_FALSE(made);
     }
     if (KilledPartWay(program, {P("good.vyk"), P("out/x"), "/x", "/ini-"}, environment,

@@ -133,10 +133,11 @@ TEST_P(WindowsE2E, NamesWindowsCannotHoldAreRefusedBeforeAnythingIsWritten) {
 
     const ProgramRun linux = Run("ZRBX64c", {H("r.vyk"), H("linux"), "/x"});
     EXPECT_EQ(linux.exitCode, name.linuxHolds ? 0 : 1) << linux.output;
-    if (name.linuxHolds)
+    if (name.linuxHolds) {
       EXPECT_EQ(testsupport::ReadProgramFile(H("linux/src/" + name.path)), "device");
-    else
+    } else {
       EXPECT_FALSE(fs::exists(H("linux"))) << linux.output;
+    }
   }
 }
 
@@ -156,7 +157,7 @@ TEST_P(WindowsE2E, AnArchiveItsFolderKeepsIsRefusedAsOnLinux) {
   ASSERT_EQ(Run("ZRBX64c", {H("src"), H("volume/a.vyk"), "/a"}).exitCode, 0);
   const std::string before = testsupport::ReadProgramFile(H("volume/a.vyk"));
   ASSERT_EQ(mount(nullptr, volume.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
-  for (const std::string program : {std::string("ZRBX64c"), GetParam()}) {
+  for (const std::string& program : {std::string("ZRBX64c"), GetParam()}) {
     SCOPED_TRACE(program);
     const ProgramRun add = Run(program, {H("src"), H("volume/a.vyk"), "/a", "/o"});
     EXPECT_EQ(add.exitCode, 1) << add.output;
@@ -164,6 +165,35 @@ TEST_P(WindowsE2E, AnArchiveItsFolderKeepsIsRefusedAsOnLinux) {
         << add.output;
   }
   EXPECT_EQ(testsupport::ReadProgramFile(H("volume/a.vyk")), before);
+}
+
+// Paths longer than Windows' plain limit of 260 characters (248 for a
+// folder): a tree of 12 folders of 30 characters packs and unpacks with the
+// Windows program, and its SFX archive unpacks itself, identical.
+TEST_P(WindowsE2E, TreesBeyondThePlainPathLimitPackAndUnpack) {
+  std::string deep = "src";
+  for (int i = 0; i < 12; ++i) deep += "/" + std::string(27, char('a' + i)) + "-" + std::to_string(10 + i);
+  testsupport::WriteProgramFile(H(deep + "/file at the bottom.txt"), "bottom");
+  testsupport::WriteProgramFile(H("src/top.txt"), "top");
+  fs::create_directories(H(deep + "/empty at the bottom"));
+  ASSERT_GT(testsupport::ProgramPath(GetParam(), H(deep + "/file at the bottom.txt")).size(), 397u);
+  const auto source = testsupport::SnapshotTree(H("src"));
+
+  const ProgramRun add = Run(GetParam(), {H("src"), H("deep.vyk"), "/a"});
+  ASSERT_EQ(add.exitCode, 0) << add.output;
+  const ProgramRun extract = Run(GetParam(), {H("deep.vyk"), H("out"), "/x"});
+  ASSERT_EQ(extract.exitCode, 0) << extract.output;
+  EXPECT_EQ(testsupport::SnapshotTree(H("out/src")), source);
+  EXPECT_EQ(Run(GetParam(), {H("deep.vyk"), "/t"}).exitCode, 0);
+
+  const bool is64 = GetParam().find("64") != std::string::npos;
+  const ProgramRun sfx = Run(GetParam(), {H("src"), H("deep.exe"), "/a", is64 ? "/at=3" : "/at=1"});
+  ASSERT_EQ(sfx.exitCode, 0) << sfx.output;
+  const ProgramRun stub = testsupport::RunProgram(
+      testsupport::WineLoader(GetParam()), {H("deep.exe"), "/dst=" + testsupport::ProgramPath(GetParam(), H("stub"))},
+      testsupport::WineEnvironment(GetParam()), "", root_);
+  ASSERT_EQ(stub.exitCode, 0) << stub.output;
+  EXPECT_EQ(testsupport::SnapshotTree(H("stub/src")), source);
 }
 
 // Forty creations with two workers each: every run ends normally (a fault in

@@ -468,8 +468,9 @@ TEST_F(WriterCreation, DumpsTakeTheirNamesOnlyWithTheArchive) {
     SCOPED_TRACE(after[i].first);
     EXPECT_EQ(after[i].first, before[i].first);
     if (after[i].first.find("(not_compressed)") != std::string::npos &&
-        after[i].first.find("files") != std::string::npos)
+        after[i].first.find("files") != std::string::npos) {
       EXPECT_NE(after[i].second, before[i].second);
+    }
   }
   const ParsedArchive a = Parse(o);
   ASSERT_TRUE(a.ok()) << a.Report();

@@ -103,8 +103,8 @@ TEST(PlatformNames, LinuxHoldsEveryNameItsFileSystemsCan) {
                                  ":", "a\\b", ".hidden", "..."})
     EXPECT_TRUE(platform::HostCanHoldName(name)) << name;
   EXPECT_TRUE(platform::HostCanHoldName(std::string(255, 'n')));
-  for (const std::string name : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
-                                 std::string("a\0b", 3), std::string(256, 'n')})
+  for (const std::string& name : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
+                                  std::string("a\0b", 3), std::string(256, 'n')})
     EXPECT_FALSE(platform::HostCanHoldName(name)) << name;
 }
 

@@ -242,11 +242,12 @@ TEST_F(StubUnderWine, NamesWindowsCannotHoldAreRefusedBeforeAnythingIsWritten) {
                                       platform::Utf8ToUtf16(name.path));
       const ProgramRun run = Stub("names.exe", {"/s", "/dst=" + Win(P("out"))});
       EXPECT_EQ(run.exitCode, 1) << run.output;
-      if (std::string(kind) == "3")
+      if (std::string(kind) == "3") {
         EXPECT_NE(run.output.find("ERROR(54): Unsafe path in archive, refused (\"\\src\\" + name.shown + "\" into \"" +
                                   Win(P("out")) + "\")."),
                   std::string::npos)
             << run.output;
+      }
       EXPECT_FALSE(fs::exists(P("out"))) << run.output;
       EXPECT_FALSE(testsupport::HasTemporaryFile(root_));
     }
