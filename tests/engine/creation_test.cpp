@@ -445,6 +445,7 @@ TEST_F(WriterCreation, DumpsTakeTheirNamesOnlyWithTheArchive) {
   EXPECT_EQ(Create(o).code, 13);
   EXPECT_EQ(contents(), before);
   reporter.onBeginFile = [](const std::string&) {};
+  reporter.asked = 0;
   reporter.abortAt = [](size_t asked) { return asked == 2; };
   EXPECT_EQ(Create(o).code, 11);
   EXPECT_EQ(contents(), before);
