@@ -267,7 +267,7 @@ class BrowserTest : public QObject {
     messagetest::QueueAnswer(umrNo);
     main->Browser()->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text,
-             QString::fromStdString(std::string("Are you sure want to delete \"") + h.drive.Shown("/del/c.txt\") ?"));
+             QString::fromStdString("Are you sure want to delete \"" + h.drive.Shown("/del/c.txt\") ?"));
     QCOMPARE(messagetest::Log().back().buttons, int(umbYesNo));
     QVERIFY(h.drive.Exists("del/c.txt"));
 
@@ -293,7 +293,7 @@ class BrowserTest : public QObject {
     messagetest::QueueAnswer(umrYes);
     main->Browser()->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text,
-             QString::fromStdString(std::string("Are you sure want to remove the folder \"") + h.drive.Shown("/data/photos\") and all its contents?"));
+             QString::fromStdString("Are you sure want to remove the folder \"" + h.drive.Shown("/data/photos\") and all its contents?"));
     QVERIFY(!h.drive.Exists("data/photos"));
     QVERIFY(h.drive.Exists("dataphotos/keep.txt"));
 
@@ -330,7 +330,7 @@ class BrowserTest : public QObject {
     messagetest::QueueAnswer(umrClosed);
     main->Browser()->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text,
-             QString::fromStdString(std::string("Unable to delete \"") + h.drive.Shown("/b/locked.txt\")."));
+             QString::fromStdString("Unable to delete \"" + h.drive.Shown("/b/locked.txt\")."));
     QCOMPARE(messagetest::Log().back().kind, int(umkError));
     QVERIFY(!h.drive.Exists("b/free.txt"));
     QVERIFY(h.drive.Exists("b/locked.txt"));

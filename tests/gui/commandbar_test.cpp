@@ -105,7 +105,7 @@ class CommandBarTest : public QObject {
                QString("Unable to extract object of selected type."));
     } else if (expect == "delete") {
       QCOMPARE(LastMessage(),
-               QString::fromStdString(std::string("Are you sure want to delete \"") + h.drive.Shown("/d/a.txt\") ?"));
+               QString::fromStdString("Are you sure want to delete \"" + h.drive.Shown("/d/a.txt\") ?"));
     } else if (expect == "home page") {
       QCOMPARE(h.desktop.addresses.size(), size_t(1));
     } else if (expect == "wizard") {
