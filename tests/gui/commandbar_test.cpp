@@ -375,7 +375,9 @@ class CommandBarTest : public QObject {
     create->CreateSFX()->setChecked(false);
     create->SFXBoxChanged();
     create->ModuleType()->setCurrentIndex(0);
-    h.App().CopyOptionsIntoDialogs();
+    // The next start: the options read again, then shown in the dialogs.
+    QCOMPARE(int(settings::ParseCommandLineOptions({}, "C:\\prog\\ZORBEX.INI", true, settings::Options)), 0);
+    h.App().Operations()->CopyOptionsIntoDialogs();
     QVERIFY(create->CreateSFX()->isChecked());
     QCOMPARE(create->ModuleType()->currentText(), QString("WIN64SFX (TUI)"));
     QCOMPARE(int(settings::Options.ArchiveType), 3);
