@@ -9,12 +9,15 @@
 # (ZORBEX_BENCH_ROUNDS).  For both trees it counts the system calls per file
 # of ZRBX64c (strace -c -f, one worker per core; extraction into an empty
 # folder, so every file is new).
-#   bash bench/run.sh [corpus MiB (default 1100) | folder to pack | small] [work folder]
+#   bash bench/run.sh [corpus MiB (default 1100) | folder to pack | real | small] [work folder]
 # A number generates a corpus of that size (text, source code, binaries,
 # incompressible data, many small files, files above 32 MiB); a folder is
-# packed as it is (a copy is made in the work folder first); "small" runs
-# the small-file tree alone.  The small-file tree is generated once in the
-# work folder.
+# packed as it is (a copy is made in the work folder first); "real" copies
+# real files of this system, the C headers, the locale data and the shared
+# libraries, up to ZORBEX_BENCH_REAL_MIB (default 700) MiB: many small and
+# middle-sized files in deep folders, as users' trees are; "small" runs the
+# small-file tree alone.  The small-file tree is generated once in the work
+# folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-1100}
@@ -68,7 +71,15 @@ xrow() { printf "  %-22s %8s   %6d\n" "$1" "${T[$2]}" "$(mib "${M[$2]}")"; }
 
 if [ "$what" != small ]; then
 corpus=$work/corpus
-if [ -d "$what" ]; then
+if [ "$what" = real ]; then
+  real=${ZORBEX_BENCH_REAL_MIB:-700}
+  if [ ! -f "$work/corpus.real-$real" ]; then
+    rm -rf "$corpus" "$work"/corpus.*
+    echo "Copying up to $real MiB of this system's C headers, locale data and shared libraries to $corpus ..."
+    python3 "$repo/bench/copy_real_files.py" "$corpus" "$real"
+    touch "$work/corpus.real-$real"
+  fi
+elif [ -d "$what" ]; then
   if [ ! -f "$work/corpus.tree" ] || [ "$(cat "$work/corpus.tree")" != "$(realpath "$what")" ]; then
     rm -rf "$corpus" "$work"/corpus.*
     echo "Copying $what to $corpus ..."

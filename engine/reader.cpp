@@ -758,38 +758,90 @@ class Reader {
   // way, missingCode for a missing folder that may not be created, or
   // failedCode.  made (when given) tells whether this call made the deepest
   // folder, which was then empty.
+  //
+  // The folders of the place opened last stay open, from its root down:
+  // places come in the archive's folder order, a folder's subfolders after
+  // it, so the next place opens only the elements it does not share with
+  // the last one, inside the folder already open (checked as it was opened,
+  // and never looked up by its path again).  A path deeper than kMaxOpen
+  // elements is walked with two folders open at a time instead.
   uint8_t OpenPlace(const FolderPlace& place, bool create, uint8_t missingCode, uint8_t failedCode,
-                    std::unique_ptr<platform::Folder>& folder, bool* made = nullptr) {
+                    const platform::Folder*& folder, bool* made = nullptr) {
+    static constexpr size_t kMaxOpen = 128;
     if (made != nullptr) *made = false;
-    folder = platform::Folder::Open(place.root);
-    if (!folder) return failedCode;
-    for (const std::string& element : place.elements) {
+    folder = nullptr;
+    const bool keep = place.elements.size() <= kMaxOpen;
+    size_t shared = 0;
+    if (keep && !openFolders_.empty() && openRoot_ == place.root && openFollowsLinks_ == place.followTrustedLinks) {
+      while (shared < openElements_.size() && shared < place.elements.size() &&
+             openElements_[shared] == place.elements[shared])
+        ++shared;
+    } else {
+      openFolders_.clear();
+      openElements_.clear();
+      std::unique_ptr<platform::Folder> root = platform::Folder::Open(place.root);
+      if (!root) return failedCode;
+      openFolders_.push_back(std::move(root));
+      openRoot_ = place.root;
+      openFollowsLinks_ = place.followTrustedLinks;
+    }
+    openFolders_.resize(shared + 1);
+    openElements_.resize(shared);
+    std::unique_ptr<platform::Folder> walked;  // the deepest folder of a walk too deep to keep
+    for (size_t k = shared; k < place.elements.size(); ++k) {
+      const std::string& element = place.elements[k];
+      const platform::Folder& parent = walked ? *walked : *openFolders_.back();
+      std::unique_ptr<platform::Folder> child;
       if (made != nullptr) *made = false;
-      switch (folder->Inspect(element)) {
+      switch (parent.Inspect(element)) {
         case platform::Folder::Entry::Folder: break;
         case platform::Folder::Entry::Link:
-          if (place.followTrustedLinks) {
-            if (std::unique_ptr<platform::Folder> target = folder->OpenTrustedLink(element)) {
-              folder = std::move(target);
-              continue;
-            }
-          }
-          return Unsafe(place.display);
+          if (place.followTrustedLinks) child = parent.OpenTrustedLink(element);
+          if (!child) return ForgetOpen(Unsafe(place.display));
+          break;
         case platform::Folder::Entry::Missing:
-          if (!create) return missingCode;
-          if (folder->MakeChild(element)) {
+          if (!create) return ForgetOpen(missingCode);
+          if (parent.MakeChild(element)) {
             if (made != nullptr) *made = true;
-          } else if (folder->Inspect(element) != platform::Folder::Entry::Folder) {
-            return failedCode;
+          } else if (parent.Inspect(element) != platform::Folder::Entry::Folder) {
+            return ForgetOpen(failedCode);
           }
           break;
-        default: return failedCode;
+        default: return ForgetOpen(failedCode);
       }
-      std::unique_ptr<platform::Folder> child = folder->OpenChild(element);
-      if (!child) return folder->Inspect(element) == platform::Folder::Entry::Link ? Unsafe(place.display) : failedCode;
-      folder = std::move(child);
+      if (!child) {
+        child = parent.OpenChild(element);
+        if (!child)
+          return ForgetOpen(parent.Inspect(element) == platform::Folder::Entry::Link ? Unsafe(place.display)
+                                                                                     : failedCode);
+      }
+      if (keep) {
+        openFolders_.push_back(std::move(child));
+        openElements_.push_back(element);
+      } else {
+        walked = std::move(child);
+      }
     }
+    if (!keep) {
+      // Nothing of such a walk is kept: the last folder is handed over alone.
+      openFolders_.clear();
+      openElements_.clear();
+      if (walked) {
+        openFolders_.push_back(std::move(walked));
+        openRoot_.clear();  // no later place shares anything with it
+      } else {
+        openFolders_.push_back(platform::Folder::Open(place.root));
+        if (!openFolders_.back()) return ForgetOpen(failedCode);
+        openRoot_.clear();
+      }
+    }
+    folder = openFolders_.back().get();
     return 0;
+  }
+  uint8_t ForgetOpen(uint8_t code) {
+    openFolders_.clear();
+    openElements_.clear();
+    return code;
   }
 
   uint8_t Extract() {
@@ -812,7 +864,7 @@ class Reader {
     std::unordered_map<std::string, std::unordered_set<std::string>> takenByPlace;
     for (size_t i = 0; i < folderPlaces_.size(); ++i) {
       const FolderPlace& place = folderPlaces_[i];
-      std::unique_ptr<platform::Folder> folder;
+      const platform::Folder* folder = nullptr;
       bool made = false;
       if (uint8_t code =
               OpenPlace(place, forceCreateFolders_, xrMayNotCreateFolders, xrCannotCreateFolders, folder, &made))
@@ -848,7 +900,7 @@ class Reader {
     const bool encrypted = header[header::kCipherType] == 1;
     Segments segments{SegmentSource(*archive_, files, int64_t(dataStart), dataEnd, encrypted, password_)};
     // Files of one folder usually follow each other: its folder stays open.
-    std::unique_ptr<platform::Folder> folder;
+    const platform::Folder* folder = nullptr;
     uint64_t openFolder = UINT64_MAX;
     for (size_t i = 0; i < files.size(); ++i) {
       if (reporter_.IsAbortRequested()) ExtractionAbortRequested = true;
@@ -864,8 +916,9 @@ class Reader {
         if (uint8_t code = OpenPlace(place, false, xrCannotCreateFile, xrCannotCreateFile, folder))
           return ExtractFailure(code);
         openFolder = record.DirectoryIndex;
-        // Temporary files that a killed extraction left here go now.
-        folder->RemoveStaleTemporaries();
+        // Temporary files that a killed extraction left here go now; a
+        // folder this run made holds none.
+        if (takenNames[record.DirectoryIndex] == nullptr) folder->RemoveStaleTemporaries();
       }
       const uint8_t code = ExtractFile(record, *folder, takenNames[record.DirectoryIndex], name, path, segments);
       if (code != 0) return ExtractFailure(code);
@@ -941,6 +994,11 @@ class Reader {
   std::unique_ptr<platform::File> archive_;
   ArchivePlace place_;
   std::vector<FolderPlace> folderPlaces_;  // per folder record
+  // The folders of the place opened last, its root first (see OpenPlace).
+  std::string openRoot_;
+  bool openFollowsLinks_ = false;
+  std::vector<std::string> openElements_;
+  std::vector<std::unique_ptr<platform::Folder>> openFolders_;
 };
 
 }  // namespace
