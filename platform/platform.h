@@ -37,7 +37,8 @@ void ReloadDriveMap();
 std::optional<std::string> ToHostPath(std::string_view drivePath);
 // Host form (absolute or relative to the current folder) to drive form,
 // through the mapped drive whose folder is the longest prefix.  A text that is
-// already in drive form ("X:..." or "\\...") is returned unchanged.  Returns
+// already in drive form ("X:..." or "\\...") is returned unchanged (on
+// Windows with any slash made a backslash).  Returns
 // the text unchanged when no drive maps it.
 std::string ToDrivePath(std::string_view hostPath);
 // The form of a drive-form path that a person reads: on this host the host
