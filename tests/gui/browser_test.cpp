@@ -113,7 +113,7 @@ class BrowserTest : public QObject {
     h.drive.MakeDir("home/me/docs");
     h.drive.MakeDir("data/photos");
     const QByteArray previousHome = qgetenv("HOME");
-    qputenv("HOME", QByteArray::fromStdString(h.drive.Shown("/home/me")));
+    qputenv("HOME", QByteArray::fromStdString(h.drive.host() + "/home/me"));
     QCOMPARE(h.Start({}), -1);
     qputenv("HOME", previousHome);
     TFormMain* main = h.Main();
@@ -240,7 +240,7 @@ class BrowserTest : public QObject {
     for (const char* name : {"del/a.txt", "del/b.txt", "del/c.txt"}) h.drive.WriteFile(name, "x");
     h.drive.MakeDir("del/folder");
     h.drive.WriteFile("trash-home/.keep", "");
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(h.drive.Shown("/trash-home")));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(h.drive.host() + "/trash-home"));
     QCOMPARE(h.Start({}), -1);
     TFormMain* main = h.Main();
     TypePath(main, "C:\\del\\");
@@ -267,7 +267,7 @@ class BrowserTest : public QObject {
     messagetest::QueueAnswer(umrNo);
     main->Browser()->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text,
-             QString::fromStdString("Are you sure want to delete \"" + h.drive.Shown("/del/c.txt\") ?"));
+             QString::fromStdString("Are you sure want to delete \"" + h.drive.Shown("/del/c.txt") + "\" ?"));
     QCOMPARE(messagetest::Log().back().buttons, int(umbYesNo));
     QVERIFY(h.drive.Exists("del/c.txt"));
 
@@ -284,7 +284,7 @@ class BrowserTest : public QObject {
     h.drive.WriteFile("data/photos/p.jpg", "p");
     h.drive.WriteFile("dataphotos/keep.txt", "k");
     h.drive.WriteFile("trash-home/.keep", "");
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(h.drive.Shown("/trash-home")));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(h.drive.host() + "/trash-home"));
     QCOMPARE(h.Start({}), -1);
     TFormMain* main = h.Main();
     TypePath(main, "C:\\data");
@@ -293,7 +293,8 @@ class BrowserTest : public QObject {
     messagetest::QueueAnswer(umrYes);
     main->Browser()->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text,
-             QString::fromStdString("Are you sure want to remove the folder \"" + h.drive.Shown("/data/photos\") and all its contents?"));
+             QString::fromStdString("Are you sure want to remove the folder \"" + h.drive.Shown("/data/photos") +
+                                    "\" and all its contents?"));
     QVERIFY(!h.drive.Exists("data/photos"));
     QVERIFY(h.drive.Exists("dataphotos/keep.txt"));
 
@@ -330,7 +331,7 @@ class BrowserTest : public QObject {
     messagetest::QueueAnswer(umrClosed);
     main->Browser()->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text,
-             QString::fromStdString("Unable to delete \"" + h.drive.Shown("/b/locked.txt\")."));
+             QString::fromStdString("Unable to delete \"" + h.drive.Shown("/b/locked.txt") + "\"."));
     QCOMPARE(messagetest::Log().back().kind, int(umkError));
     QVERIFY(!h.drive.Exists("b/free.txt"));
     QVERIFY(h.drive.Exists("b/locked.txt"));

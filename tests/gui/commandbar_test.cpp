@@ -105,7 +105,7 @@ class CommandBarTest : public QObject {
                QString("Unable to extract object of selected type."));
     } else if (expect == "delete") {
       QCOMPARE(LastMessage(),
-               QString::fromStdString("Are you sure want to delete \"" + h.drive.Shown("/d/a.txt\") ?"));
+               QString::fromStdString("Are you sure want to delete \"" + h.drive.Shown("/d/a.txt") + "\" ?"));
     } else if (expect == "home page") {
       QCOMPARE(h.desktop.addresses.size(), size_t(1));
     } else if (expect == "wizard") {
@@ -116,7 +116,7 @@ class CommandBarTest : public QObject {
       QVERIFY(h.App().AboutPage()->isVisible());
     } else if (expect == "help") {
       QCOMPARE(LastMessage(),
-               QString::fromStdString("Unable to find help file. (" + h.drive.Shown("/prog/manual/index.html)")));
+               QString::fromStdString("Unable to find help file. (" + h.drive.Shown("/prog/manual/index.html") + ")"));
     } else if (expect == "test") {
       QCOMPARE(LastMessage(), QString("Please select *.VYK archive file for this operation."));
     } else if (expect == "repair") {

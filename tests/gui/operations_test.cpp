@@ -244,8 +244,7 @@ class OperationsTest : public QObject {
     page->Next()->click();
     QVERIFY(WaitForOperation());
     QCOMPARE(messagetest::Log().back().kind, int(umkInformation));
-    QCOMPARE(testsupport::SnapshotTree(h.drive.Shown("/out/src")),
-             testsupport::SnapshotTree(h.drive.Shown("/src")));
+    QCOMPARE(testsupport::SnapshotTree(h.drive.Shown("/out/src")), testsupport::SnapshotTree(h.drive.Shown("/src")));
 
     // Without overwrite the next extraction refuses the existing files.
     ops->StartExtractArchive(osSelection);

@@ -221,7 +221,7 @@ class StartUpTest : public QObject {
     messagetest::QueueAnswer(umrClosed);
     h.Main()->OpenHelpFile();
     QCOMPARE(Texts(),
-             std::vector<std::string>{"Unable to find help file. (" + h.drive.Shown("/prog/manual/index.html)")});
+             std::vector<std::string>{"Unable to find help file. (" + h.drive.Shown("/prog/manual/index.html") + ")"});
     QVERIFY(h.desktop.documents.empty());
     h.drive.WriteFile("prog/manual/index.html", "help");
     h.Main()->OpenHelpFile();
