@@ -44,7 +44,7 @@ class BrowserTest : public QObject {
     drive.MakeDir("d/Zeta");
     drive.MakeDir("d/alpha");
     drive.MakeDir("target");
-    drive.MakeFolderLink("target", "d/link");
+    if (!drive.MakeFolderLink("target", "d/link")) QSKIP("this host gives this user no symbolic links");
     TFolderListing listing;
     QCOMPARE(int(ListFolder("C:\\d", listing)), 0);
     QCOMPARE(listing.CurrentPath, std::string("C:\\d\\"));
@@ -118,6 +118,14 @@ class BrowserTest : public QObject {
     qputenv("HOME", previousHome);
     TFormMain* main = h.Main();
     auto* box = main->findChild<QComboBox*>("ComboBoxEx_CurrentPath");
+    if (guitest::HostIsWindows()) {
+      // Windows has no home folder to start in: the first fixed drive.
+      char first = 'C';
+      while (first < 'Z' && platform::GetDriveType(first) != 3) ++first;
+      QCOMPARE(main->Browser()->Listing().CurrentPath, std::string(1, first) + ":\\");
+      QCOMPARE(box->currentText(), QString(first) + ":\\");
+      return;
+    }
     const QString host = QString::fromStdString(h.drive.host());
     QCOMPARE(main->Browser()->Listing().CurrentPath, std::string("C:\\home\\me\\"));
     QCOMPARE(box->currentText(), host + "/home/me/");
@@ -260,8 +268,9 @@ class BrowserTest : public QObject {
     QVERIFY(!h.drive.Exists("del/folder"));
     QVERIFY(h.drive.Exists("del/c.txt"));
     QVERIFY(h.drive.Exists("del"));
-    // The folder went to the trash, not away for good.
-    QVERIFY(h.drive.Exists("trash-home/Trash/files/folder"));
+    // The folder went to the trash, not away for good (on Windows to the
+    // system's Recycle Bin, which this test does not look into).
+    if (!guitest::HostIsWindows()) QVERIFY(h.drive.Exists("trash-home/Trash/files/folder"));
 
     Select(main, "c.txt");
     messagetest::QueueAnswer(umrNo);
@@ -308,6 +317,7 @@ class BrowserTest : public QObject {
     Harness h;
     h.drive.WriteFile("a/victim.txt", "keep me");
     h.drive.WriteFile("a/share/..\\victim.txt", "planted");
+    if (h.drive.ReadFile("a/victim.txt") == "planted") QSKIP("a backslash separates names on this host");
     h.drive.MakeDir("a/share/..\\..\\..\\..\\..\\..\\..\\..");
     h.drive.WriteFile("a/share/ok.txt", "ok");
     QCOMPARE(h.Start({}), -1);

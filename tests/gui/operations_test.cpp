@@ -80,7 +80,6 @@ class OperationsTest : public QObject {
     TFormArchiveCreatePage0* page = h.App().CreatePage0();
     TypePath(main, "C:\\data\\");
     // The proposals are shown as this host names the places.
-    const QString host = QString::fromStdString(h.drive.host());
     struct Case {
       const char* row;
       const char* sources;  // below the drive's host folder
@@ -94,8 +93,8 @@ class OperationsTest : public QObject {
       ops->StartCreateArchive(osSelection);
       QVERIFY(page->isVisible());
       QVERIFY(!main->isEnabled());
-      QCOMPARE(page->Sources()->text(), host + c.sources);
-      QCOMPARE(page->Archive()->text(), host + c.archive);
+      QCOMPARE(page->Sources()->text(), QString::fromStdString(h.drive.Shown(c.sources)));
+      QCOMPARE(page->Archive()->text(), QString::fromStdString(h.drive.Shown(c.archive)));
       QTest::mouseClick(page->findChild<QPushButton*>("Button_CreateArchiveDialog_Cancel"), Qt::LeftButton);
       QVERIFY(!page->isVisible());
       QVERIFY(main->isEnabled());
@@ -103,8 +102,9 @@ class OperationsTest : public QObject {
     // Several rows: every one but "..", and the name for several objects.
     SelectRows(main, RowNamed(main, ".."), RowNamed(main, "set.old"));
     ops->StartCreateArchive(osSelection);
-    QCOMPARE(page->Sources()->text(), host + "/data/photos;" + host + "/data/set.old;");
-    QCOMPARE(page->Archive()->text(), host + "/data/multipleobjects.vyk");
+    QCOMPARE(page->Sources()->text(),
+             QString::fromStdString(h.drive.Shown("/data/photos;") + h.drive.Shown("/data/set.old;")));
+    QCOMPARE(page->Archive()->text(), QString::fromStdString(h.drive.Shown("/data/multipleobjects.vyk")));
     page->Close();
     // ".." alone opens nothing.
     Select(main, "..");
@@ -631,7 +631,8 @@ class OperationsTest : public QObject {
     page->Next()->click();
     QVERIFY(WaitForOperation());
     QCOMPARE(messagetest::Log().back().kind, int(umkError));
-    QCOMPARE(LastMessage(), QString::fromStdString("ERROR(5): Unable to create file. (\"" + host + "/nodir/x.vyk\")"));
+    QCOMPARE(LastMessage(),
+             QString::fromStdString("ERROR(5): Unable to create file. (\"" + h.drive.Shown("/nodir/x.vyk") + "\")"));
 
     ops->StartCreateArchive(osArguments, "C:\\src\\", "C:\\x.vyk");
     page->Sources()->setText(QString::fromStdString(host + "/src/"));
@@ -661,6 +662,7 @@ class OperationsTest : public QObject {
   // What creation had to leave out comes in one warning box after its
   // result: here a folder chain deeper than a host path may be.
   void createNamesFoldersLeftOut() {
+    if (guitest::HostIsWindows()) QSKIP("Windows reaches paths of any length through its extended form");
     Harness h;
     h.drive.WriteFile("src/a.txt", "kept");
     const testsupport::TooDeepChain chain = testsupport::MakeTooDeepChain(h.drive.Shown("/src/deep"));
