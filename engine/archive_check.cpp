@@ -554,7 +554,9 @@ void CheckFileData(TArchiveCheck& check, const std::string& password, const TChe
     // them in file order.
     SegmentCheckSource source(*file, check, password);
     OrderedPipeline<SegmentCheckItem> pipeline(WorkerCount());
-    while (source.More()) {
+    uint64_t segments = 0;
+    for (const TCheckedFile& f : check.files) segments += f.record.CRCArray.size();
+    for (uint64_t n = 0; n < segments; ++n) {
       SegmentCheckItem& item = pipeline.Next(source);
       if (item.error) std::rethrow_exception(item.error);
       TCheckedFile& f = check.files[item.file];
@@ -580,6 +582,7 @@ void CheckFileData(TArchiveCheck& check, const std::string& password, const TChe
     ForwardReader reader(*file, check.dataEnd);
     uint64_t at = check.dataStart;
     bool lost = false;
+    std::string lostReason = "its data cannot be found after the damage before it";
     TArrayOfByte window, inflated;
     for (TCheckedFile& f : check.files) {
       TZorbexFileRecord& r = f.record;
@@ -589,9 +592,7 @@ void CheckFileData(TArchiveCheck& check, const std::string& password, const TChe
         TSegmentChecksumElement& s = r.CRCArray[k];
         if (lost) {
           f.intact = false;
-          if (f.reason.empty())
-            f.reason = at >= check.fileLength ? ProblemText(spMissing, check.fileLength)
-                                              : "its data cannot be found after the damage before it";
+          if (f.reason.empty()) f.reason = lostReason;
           break;
         }
         SegmentProblem problem = spNone;
@@ -634,6 +635,7 @@ void CheckFileData(TArchiveCheck& check, const std::string& password, const TChe
           f.intact = false;
           segmentDamage(f, k, at, problem);
           lost = true;
+          if (problem == spMissing) lostReason = ProblemText(spMissing, check.fileLength);
           break;
         }
         anyDecrypted = true;
@@ -667,7 +669,8 @@ std::vector<std::string> CheckReport(const TArchiveCheck& check) {
   switch (check.State()) {
     case TArchiveState::Intact:
       lines.push_back("The archive is intact: " + Thousands(check.files.size()) + " files, " +
-                      Thousands(check.folders.size()) + " folders, every byte checked.");
+                      Thousands(check.folders.size()) + " folders, " +
+                      (check.dataDecrypted ? "every byte checked." : "every stored byte checked."));
       break;
     case TArchiveState::Damaged:
       lines.push_back("The archive is damaged: " + Thousands(intact) + " of " + Thousands(check.files.size()) +
@@ -682,7 +685,14 @@ std::vector<std::string> CheckReport(const TArchiveCheck& check) {
     lines.push_back("It is a self-extracting archive; a repaired copy is a default archive (convert it back with /d2sfx).");
   if (!check.dataDecrypted)
     lines.push_back("No password was given: the protected file data were checked in their stored form only.");
-  if (!check.damage.empty()) {
+  // Before the file data were looked at there is nothing to count.
+  if (!check.failure.empty() && check.files.empty()) {
+    for (const TDamagedRegion& d : check.damage)
+      lines.push_back("  " + d.region + " (byte " + Thousands(d.offset) + "): " + d.problem);
+    return lines;
+  }
+  // With a wrong password every segment fails alike: the state says it all.
+  if (!check.damage.empty() && !check.wrongPassword) {
     lines.push_back("Damaged regions:");
     for (const TDamagedRegion& d : check.damage)
       lines.push_back("  " + d.region + " (byte " + Thousands(d.offset) + "): " + d.problem);
