@@ -447,7 +447,7 @@ bool ReadArchiveStructures(const std::string& archivePath, TArchiveCheck& check)
   std::vector<TZorbexDirectoryPathRecord> mainFolderList, backupFolderList;
   std::vector<TZorbexFileRecord> mainFileList, backupFileList;
   const auto parseFolders = [&](StructureCopy& copy, uint64_t count, std::vector<TZorbexDirectoryPathRecord>& out) {
-    if (copy.intact && !ParseDirectoryRecords(copy.joined, check.headerIntact ? count : kAnyRecordCount, out)) {
+    if (copy.intact && !ParseDirectoryRecords(copy.joined, count, out, !check.headerIntact)) {
       copy.intact = false;
       copy.damage = {copy.name, copy.offset, "its records are damaged"};
     }
@@ -461,7 +461,7 @@ bool ReadArchiveStructures(const std::string& archivePath, TArchiveCheck& check)
     check.folders = std::move(backupFolderList);
   const auto parseFiles = [&](StructureCopy& copy, uint64_t count, std::vector<TZorbexFileRecord>& out) {
     if (copy.intact &&
-        !ParseFileRecords(copy.joined, check.headerIntact ? count : kAnyRecordCount, check.folders.size(), out)) {
+        !ParseFileRecords(copy.joined, count, check.folders.size(), out, !check.headerIntact)) {
       copy.intact = false;
       copy.damage = {copy.name, copy.offset, "its records are damaged"};
     }

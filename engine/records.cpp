@@ -40,9 +40,9 @@ class RecordReader {
 }  // namespace
 
 bool ParseDirectoryRecords(const TArrayOfByte& joined, uint64_t count,
-                           std::vector<TZorbexDirectoryPathRecord>& folders) {
+                           std::vector<TZorbexDirectoryPathRecord>& folders, bool anyCount) {
   folders.clear();
-  const bool any = count == kAnyRecordCount;
+  const bool any = anyCount;
   if (!any && count > joined.size() / kDirectoryRecordFixedSize) return false;
   if (!any) folders.reserve(static_cast<size_t>(count));
   RecordReader in(joined);
@@ -57,9 +57,9 @@ bool ParseDirectoryRecords(const TArrayOfByte& joined, uint64_t count,
 }
 
 bool ParseFileRecords(const TArrayOfByte& joined, uint64_t count, size_t folderCount,
-                      std::vector<TZorbexFileRecord>& files) {
+                      std::vector<TZorbexFileRecord>& files, bool anyCount) {
   files.clear();
-  const bool any = count == kAnyRecordCount;
+  const bool any = anyCount;
   if (!any && count > joined.size() / kFileRecordFixedSize) return false;
   if (!any) files.reserve(static_cast<size_t>(count));
   RecordReader in(joined);
