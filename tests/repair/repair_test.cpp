@@ -322,3 +322,42 @@ TEST_F(RepairUtility, SelfExtractingArchiveAndRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Windows utility (i386) under wine: it checks and repairs the same
+// archive the same way, and the Windows console program finds it beside
+// itself for /r (which opens it in a console window of its own, not
+// watched here).
+TEST_F(RepairUtility, WindowsUtilityUnderWine) {
+  const std::string utility = "ZRBXRU32.exe";
+  if (!fs::exists(testsupport::BuiltProgram(utility)) || !fs::exists(testsupport::WineLoader(utility)))
+    GTEST_SKIP() << "the Windows utility is not built or wine is missing";
+  ASSERT_NO_FATAL_FAILURE(Pack(Tree(), "w.vyk"));
+  const ParsedArchive a = testsupport::ParseArchiveFile(H("w.vyk"));
+  const Bytes damaged = Flip(a.file, FileStart(a, "rand.bin") + 10);
+  testsupport::WriteProgramFile(H("w.vyk"), std::string(damaged.begin(), damaged.end()));
+  const std::string archive = testsupport::ProgramPath(utility, H("w.vyk"));
+  ProgramRun run = testsupport::RunProgram(testsupport::BuiltProgram(utility), {archive, "/y"},
+                                           testsupport::WineEnvironment(utility), "", root_);
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("\nThe archive is damaged: 3 of 4 files can be recovered.\n"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("Repaired archive written: \"" + testsupport::ProgramPath(utility, H("w (repaired).vyk")) +
+                            "\""),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(Extracted("w (repaired).vyk", "", Tree()),
+            (std::set<std::string>{"src/a.txt", "src/empty.txt", "src/sub/nums.txt"}));
+
+  const std::string console = "ZRBX32c.exe";
+  if (!fs::exists(testsupport::BuiltProgram(console))) return;
+  run = testsupport::RunProgram(testsupport::BuiltProgram(console),
+                                {testsupport::ProgramPath(console, H("w (repaired).vyk")), "/r", "/ini-"},
+                                testsupport::WineEnvironment(console), "y", root_);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("--> [Y]es"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Unable to launch"), std::string::npos) << run.output;
+}
+
+}  // namespace
