@@ -51,12 +51,12 @@ bool ReadAt(platform::File& file, uint64_t offset, uint8_t* data, size_t count) 
 // One copy of one structure as found in the file.
 struct StructureCopy {
   explicit StructureCopy(std::string regionName) : name(std::move(regionName)) {}
-  std::string name;       // "directory structure (main copy)"
-  bool located = false;   // a place for it was known
-  bool intact = false;    // every block read and checked, the records parsed
-  uint64_t offset = 0;    // file offset of its first descriptor
-  uint64_t end = 0;       // file offset after its last block (when intact)
-  uint64_t blocks = 0;    // blocks read
+  std::string name;      // "directory structure (main copy)"
+  bool located = false;  // a place for it was known
+  bool intact = false;   // every block read and checked, the records parsed
+  uint64_t offset = 0;   // file offset of its first descriptor
+  uint64_t end = 0;      // file offset after its last block (when intact)
+  uint64_t blocks = 0;   // blocks read
   uint64_t storedBytes = 0;
   TArrayOfByte joined;
   TDamagedRegion damage;  // when located and not intact
@@ -111,8 +111,7 @@ void ReadCopy(platform::File& file, uint64_t offset, uint64_t limit, uint64_t bl
     if (Crc32(stored) != d.HashCompressedState) return fail(at, b, "stored bytes do not match their checksum");
     if (d.DataSizeNotCompressedState > kBlockSize || stored.empty() ||
         d.DataSizeNotCompressedState > uint64_t(d.DataSizeCompressedState) * kDeflateMaximumRatio + kStreamFraming ||
-        copy.joined.size() + d.DataSizeNotCompressedState >
-            (expectedLength != kUnknown ? expectedLength : joinedLimit))
+        copy.joined.size() + d.DataSizeNotCompressedState > (expectedLength != kUnknown ? expectedLength : joinedLimit))
       return fail(at, b, "block lengths do not fit the structure");
     uint32_t produced = d.DataSizeNotCompressedState;
     if (DecompressDataBlock(stored.data(), stored.size(), d.DataSizeCompressedState, inflated, produced) != 0 ||
@@ -135,9 +134,7 @@ void ReadCopy(platform::File& file, uint64_t offset, uint64_t limit, uint64_t bl
   copy.intact = true;
 }
 
-void Unreadable(StructureCopy& copy, const std::string& problem) {
-  copy.damage = {copy.name, 0, problem};
-}
+void Unreadable(StructureCopy& copy, const std::string& problem) { copy.damage = {copy.name, 0, problem}; }
 
 // ------------------------------------------------------------ segments
 
@@ -149,15 +146,15 @@ std::string SegmentRegion(const TCheckedFile& file, uint32_t k) {
 // What went wrong with one segment.
 enum SegmentProblem : uint8_t {
   spNone,
-  spMissing,          // beyond the end of the archive
-  spUnreadable,       // a read failed
-  spNoMemory,         // no room for it
-  spProtectedCrc,     // encrypted bytes damaged
-  spWrongKey,         // decrypted bytes wrong with stored bytes intact
-  spPackedCrc,        // stored bytes damaged
-  spInflate,          // cannot be inflated / wrong length
-  spNormalCrc,        // inflated bytes damaged
-  spOrderLost,        // where it lies is unknown after earlier damage
+  spMissing,       // beyond the end of the archive
+  spUnreadable,    // a read failed
+  spNoMemory,      // no room for it
+  spProtectedCrc,  // encrypted bytes damaged
+  spWrongKey,      // decrypted bytes wrong with stored bytes intact
+  spPackedCrc,     // stored bytes damaged
+  spInflate,       // cannot be inflated / wrong length
+  spNormalCrc,     // inflated bytes damaged
+  spOrderLost,     // where it lies is unknown after earlier damage
 };
 
 std::string ProblemText(SegmentProblem p, uint64_t limit) {
@@ -219,7 +216,9 @@ class SegmentCheckSource {
     Skip();
   }
   bool More() const { return file_index_ < check_.files.size(); }
-  uint64_t NextCost() const { return Current().SegmentSizeCompressedState + uint64_t(Current().SegmentSizeNotCompressedState); }
+  uint64_t NextCost() const {
+    return Current().SegmentSizeCompressedState + uint64_t(Current().SegmentSizeNotCompressedState);
+  }
 
   std::function<void()> Read(SegmentCheckItem& item, bool first) {
     const TCheckedFile& f = check_.files[file_index_];
@@ -368,30 +367,31 @@ bool ReadArchiveStructures(const std::string& archivePath, TArchiveCheck& check)
     return false;
   }
   const bool signature = headerBytes >= 4 && std::memcmp(raw, "VYK!", 4) == 0;
-  check.headerIntact = signature && headerBytes == kHeaderSize && ComputeHeaderCRC(raw) == GetU32(raw + header::kHeaderCRC32);
+  check.headerIntact =
+      signature && headerBytes == kHeaderSize && ComputeHeaderCRC(raw) == GetU32(raw + header::kHeaderCRC32);
   const TArchiveHeader h = DecodeHeader(raw);
   if (!check.headerIntact) {
     // Without its signature a default archive is told from any other file
     // by the first block of its primary backup structures.
     uint8_t d[kBlockDescriptorSize];
-    const bool backupFound = limit >= start + kHeaderSize + kBlockDescriptorSize &&
-                             ReadAt(*file, start + kHeaderSize, d, sizeof d) &&
-                             ComputeDescriptorDigest({GetU32(d), GetU32(d + 4), GetU32(d + 8), GetU32(d + 12),
-                                                      GetU32(d + 16)}) == GetU32(d + 16);
+    const bool backupFound =
+        limit >= start + kHeaderSize + kBlockDescriptorSize && ReadAt(*file, start + kHeaderSize, d, sizeof d) &&
+        ComputeDescriptorDigest({GetU32(d), GetU32(d + 4), GetU32(d + 8), GetU32(d + 12), GetU32(d + 16)}) ==
+            GetU32(d + 16);
     if (!signature && !check.sfx && !backupFound) {
       check.failure = "the file is not a VYK archive";
       return false;
     }
     check.damage.push_back({"header", start,
                             headerBytes < kHeaderSize ? "cut short: the archive ends at byte " + Thousands(limit)
-                            : signature ? "does not match its checksum"
-                                        : "signature damaged"});
+                            : signature               ? "does not match its checksum"
+                                                      : "signature damaged"});
   } else {
     check.header = h;
     if (h.ArchiveSize > limit - start)
-      check.damage.push_back({"archive", limit,
-                              "cut short: " + Thousands(limit - start) + " of its " + Thousands(h.ArchiveSize) +
-                                  " bytes are there"});
+      check.damage.push_back(
+          {"archive", limit,
+           "cut short: " + Thousands(limit - start) + " of its " + Thousands(h.ArchiveSize) + " bytes are there"});
   }
 
   // The four structure copies.  With an intact header every place and
@@ -436,8 +436,8 @@ bool ReadArchiveStructures(const std::string& archivePath, TArchiveCheck& check)
   uint64_t mainFilesAt = MulAdd(start, 1, h.FileStructure.Offset);
   if (!check.headerIntact && mainDirectories.intact) mainFilesAt = mainDirectories.end;
   if (plausible(mainFilesAt))
-    ReadCopy(*file, mainFilesAt, limit, known(h.FileStructure.BlockCount), known(h.FileStructure.SizeNotCompressedState),
-             mainFiles);
+    ReadCopy(*file, mainFilesAt, limit, known(h.FileStructure.BlockCount),
+             known(h.FileStructure.SizeNotCompressedState), mainFiles);
   else
     Unreadable(mainFiles, "cannot be found: the header that locates it is damaged");
 
@@ -460,8 +460,7 @@ bool ReadArchiveStructures(const std::string& archivePath, TArchiveCheck& check)
   else if (backupDirectories.intact)
     check.folders = std::move(backupFolderList);
   const auto parseFiles = [&](StructureCopy& copy, uint64_t count, std::vector<TZorbexFileRecord>& out) {
-    if (copy.intact &&
-        !ParseFileRecords(copy.joined, count, check.folders.size(), out, !check.headerIntact)) {
+    if (copy.intact && !ParseFileRecords(copy.joined, count, check.folders.size(), out, !check.headerIntact)) {
       copy.intact = false;
       copy.damage = {copy.name, copy.offset, "its records are damaged"};
     }
@@ -682,7 +681,8 @@ std::vector<std::string> CheckReport(const TArchiveCheck& check) {
       break;
   }
   if (check.sfx)
-    lines.push_back("It is a self-extracting archive; a repaired copy is a default archive (convert it back with /d2sfx).");
+    lines.push_back(
+        "It is a self-extracting archive; a repaired copy is a default archive (convert it back with /d2sfx).");
   if (!check.dataDecrypted)
     lines.push_back("No password was given: the protected file data were checked in their stored form only.");
   // Before the file data were looked at there is nothing to count.

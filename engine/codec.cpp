@@ -219,8 +219,8 @@ uint8_t CodecDecompress(const uint8_t* source, size_t length, uint8_t* output, s
   }
 }
 
-uint8_t CodecDecompressPrefix(const uint8_t* source, size_t length, uint8_t* output, size_t capacity,
-                              size_t& produced, size_t& consumed) {
+uint8_t CodecDecompressPrefix(const uint8_t* source, size_t length, uint8_t* output, size_t capacity, size_t& produced,
+                              size_t& consumed) {
   produced = 0;
   consumed = 0;
   static uint8_t spare = 0;

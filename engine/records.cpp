@@ -39,8 +39,8 @@ class RecordReader {
 
 }  // namespace
 
-bool ParseDirectoryRecords(const TArrayOfByte& joined, uint64_t count,
-                           std::vector<TZorbexDirectoryPathRecord>& folders, bool anyCount) {
+bool ParseDirectoryRecords(const TArrayOfByte& joined, uint64_t count, std::vector<TZorbexDirectoryPathRecord>& folders,
+                           bool anyCount) {
   folders.clear();
   const bool any = anyCount;
   if (!any && count > joined.size() / kDirectoryRecordFixedSize) return false;

@@ -13,8 +13,8 @@ namespace engine {
 // with anyCount as many as fill them (a structure whose header, and so whose
 // record count, is not known).  Never reads past their end, whatever the
 // lengths inside claim.
-bool ParseDirectoryRecords(const TArrayOfByte& joined, uint64_t count,
-                           std::vector<TZorbexDirectoryPathRecord>& folders, bool anyCount = false);
+bool ParseDirectoryRecords(const TArrayOfByte& joined, uint64_t count, std::vector<TZorbexDirectoryPathRecord>& folders,
+                           bool anyCount = false);
 // Parses exactly `count` file records that fill the joined bytes, each
 // naming an existing folder record and with segments that add up to its
 // sizes.

@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       engine::TArchiveCheck second;
       if (!CheckAll(repaired, second) || second.State() != engine::TArchiveState::Intact ||
           second.IntactFiles() != check.IntactFiles())
-        fuzzbox::Fail("the repaired archive does not check intact: " +
-                      (second.failure.empty() ? std::to_string(second.damage.size()) + " damaged regions"
-                                              : second.failure));
+        fuzzbox::Fail(
+            "the repaired archive does not check intact: " +
+            (second.failure.empty() ? std::to_string(second.damage.size()) + " damaged regions" : second.failure));
       std::error_code ec;
       std::filesystem::remove(fuzzbox::DestinationHost().parent_path().parent_path() / "in (repaired).vyk", ec);
     }

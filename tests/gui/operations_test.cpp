@@ -473,10 +473,10 @@ class OperationsTest : public QObject {
     messagetest::QueueAnswer(umrClosed);
     QCOMPARE(int(desktop.LaunchReconstructionUtility(archive)), 0);
     QCOMPARE(desktop.started.size(), size_t(1));
-    QCOMPARE(LastMessage(), QString::fromStdString("No terminal window could be opened for the reconstruction "
-                                                   "utility. Run it in a terminal:\n\n'" +
-                                                   h.drive.Host("C:\\prog\\ZRBXRU32") + "' '/wait' '" +
-                                                   h.drive.Host(archive) + "'"));
+    QCOMPARE(LastMessage(),
+             QString::fromStdString("No terminal window could be opened for the reconstruction "
+                                    "utility. Run it in a terminal:\n\n'" +
+                                    h.drive.Host("C:\\prog\\ZRBXRU32") + "' '/wait' '" + h.drive.Host(archive) + "'"));
     QCOMPARE(messagetest::Log().back().kind, int(umkWarning));
 
     if (savedTerminal) setenv("TERMINAL", savedTerminal->c_str(), 1);

@@ -140,56 +140,79 @@ TEST_F(RepairUtility, DamagedArchivesAreCheckedAndRepaired) {
   const uint64_t length = a.file.size();
   const std::string kDamaged = "The archive is damaged: ";
   const std::vector<Case> cases = {
-      {"intact", [](const ParsedArchive& p) { return p.file; }, 0,
+      {"intact",
+       [](const ParsedArchive& p) { return p.file; },
+       0,
        {"The archive is intact: 4 files, 2 folders, every byte checked.",
-        "Files intact: 4, files damaged: 0, bytes checked: " + Thousands(length) + " of " + Thousands(length) +
-            "."},
+        "Files intact: 4, files damaged: 0, bytes checked: " + Thousands(length) + " of " + Thousands(length) + "."},
        {}},
-      {"header byte", [](const ParsedArchive& p) { return Flip(p.file, 30); }, 1,
-       {kDamaged + "4 of 4 files can be recovered.", "  header (byte 0): does not match its checksum"}, kAll},
-      {"signature", [](const ParsedArchive& p) { return Flip(p.file, 1); }, 1,
-       {kDamaged + "4 of 4 files can be recovered.", "  header (byte 0): signature damaged"}, kAll},
+      {"header byte",
+       [](const ParsedArchive& p) { return Flip(p.file, 30); },
+       1,
+       {kDamaged + "4 of 4 files can be recovered.", "  header (byte 0): does not match its checksum"},
+       kAll},
+      {"signature",
+       [](const ParsedArchive& p) { return Flip(p.file, 1); },
+       1,
+       {kDamaged + "4 of 4 files can be recovered.", "  header (byte 0): signature damaged"},
+       kAll},
       {"cut inside the main structures",
-       [](const ParsedArchive& p) { return Cut(p.file, p.regions[3].blocks[0].offset + 10); }, 1,
+       [](const ParsedArchive& p) { return Cut(p.file, p.regions[3].blocks[0].offset + 10); },
+       1,
        {kDamaged + "4 of 4 files can be recovered.", "  archive (byte ",
         "  file structure (main copy), block 1 of 1 (byte "},
        kAll},
-      {"cut inside the file data", [](const ParsedArchive& p) { return Cut(p.file, FileStart(p, "rand.bin") + 1000); },
+      {"cut inside the file data",
+       [](const ParsedArchive& p) { return Cut(p.file, FileStart(p, "rand.bin") + 1000); },
        1,
        {kDamaged + "2 of 4 files can be recovered.", "  archive (byte ",
         "  directory structure (main copy), block 1 of 1 (byte ", "  file structure (main copy), block 1 of 1 (byte ",
-        "  file data of \"\\src\\rand.bin\", segment 1 of 1 (byte ", "Files that cannot be recovered:",
-        "  \\src\\rand.bin - segment 1 of 1: missing: the archive ends at byte ",
+        "  file data of \"\\src\\rand.bin\", segment 1 of 1 (byte ",
+        "Files that cannot be recovered:", "  \\src\\rand.bin - segment 1 of 1: missing: the archive ends at byte ",
         "  \\src\\sub\\nums.txt - missing: the archive ends at byte "},
        {"src/a.txt", "src/empty.txt"}},
-      {"cut just after the primary backups", [](const ParsedArchive& p) { return Cut(p.file, DataStart(p)); }, 1,
-       {kDamaged + "1 of 4 files can be recovered."}, {"src/empty.txt"}},
-      {"primary backup directory block", [](const ParsedArchive& p) { return Flip(p.file, InBlock(p, 0)); }, 1,
+      {"cut just after the primary backups",
+       [](const ParsedArchive& p) { return Cut(p.file, DataStart(p)); },
+       1,
+       {kDamaged + "1 of 4 files can be recovered."},
+       {"src/empty.txt"}},
+      {"primary backup directory block",
+       [](const ParsedArchive& p) { return Flip(p.file, InBlock(p, 0)); },
+       1,
        {kDamaged + "4 of 4 files can be recovered.",
         "  directory structure (primary backup copy), block 1 of 1 (byte 201): stored bytes do not match their "
         "checksum"},
        kAll},
-      {"primary backup file block", [](const ParsedArchive& p) { return Flip(p.file, InBlock(p, 1)); }, 1,
+      {"primary backup file block",
+       [](const ParsedArchive& p) { return Flip(p.file, InBlock(p, 1)); },
+       1,
        {kDamaged + "4 of 4 files can be recovered.", "  file structure (primary backup copy), block 1 of 1 (byte "},
        kAll},
-      {"main directory block", [](const ParsedArchive& p) { return Flip(p.file, InBlock(p, 2)); }, 1,
-       {kDamaged + "4 of 4 files can be recovered.", "  directory structure (main copy), block 1 of 1 (byte "}, kAll},
+      {"main directory block",
+       [](const ParsedArchive& p) { return Flip(p.file, InBlock(p, 2)); },
+       1,
+       {kDamaged + "4 of 4 files can be recovered.", "  directory structure (main copy), block 1 of 1 (byte "},
+       kAll},
       {"main file block descriptor",
-       [](const ParsedArchive& p) { return Flip(p.file, p.regions[3].blocks[0].offset + 2); }, 1,
-       {kDamaged + "4 of 4 files can be recovered.",
-        "  file structure (main copy), block 1 of 1 (byte " + Thousands(a.regions[3].blocks[0].offset) +
-            "): block descriptor does not match its checksum"},
+       [](const ParsedArchive& p) { return Flip(p.file, p.regions[3].blocks[0].offset + 2); },
+       1,
+       {kDamaged + "4 of 4 files can be recovered.", "  file structure (main copy), block 1 of 1 (byte " +
+                                                         Thousands(a.regions[3].blocks[0].offset) +
+                                                         "): block descriptor does not match its checksum"},
        kAll},
       {"header and main file block",
-       [](const ParsedArchive& p) { return Flip(Flip(p.file, 30), p.regions[3].blocks[0].offset + 30); }, 1,
+       [](const ParsedArchive& p) { return Flip(Flip(p.file, 30), p.regions[3].blocks[0].offset + 30); },
+       1,
        // Without the header the block count is not known.
        {kDamaged + "4 of 4 files can be recovered.", "  header (byte 0): does not match its checksum",
         "  file structure (main copy), block 1 (byte "},
        kAll},
-      {"segment", [](const ParsedArchive& p) { return Flip(p.file, FileStart(p, "nums.txt") + 40); }, 1,
-       {kDamaged + "3 of 4 files can be recovered.", "Damaged regions:",
-        "  file data of \"\\src\\sub\\nums.txt\", segment 1 of 1 (byte ", "Files that cannot be recovered:",
-        "  \\src\\sub\\nums.txt - segment 1 of 1: "},
+      {"segment",
+       [](const ParsedArchive& p) { return Flip(p.file, FileStart(p, "nums.txt") + 40); },
+       1,
+       {kDamaged + "3 of 4 files can be recovered.",
+        "Damaged regions:", "  file data of \"\\src\\sub\\nums.txt\", segment 1 of 1 (byte ",
+        "Files that cannot be recovered:", "  \\src\\sub\\nums.txt - segment 1 of 1: "},
        {"src/a.txt", "src/empty.txt", "src/rand.bin"}},
   };
   for (const Case& c : cases) {
@@ -214,8 +237,7 @@ TEST_F(RepairUtility, DamagedArchivesAreCheckedAndRepaired) {
     const bool written = fs::exists(H("case/data (repaired).vyk"));
     EXPECT_EQ(written, c.exitCode == 1) << run.output;
     if (!written) continue;
-    EXPECT_NE(run.output.find("Repaired archive written: \"" + H("case/data (repaired).vyk") + "\""),
-              std::string::npos)
+    EXPECT_NE(run.output.find("Repaired archive written: \"" + H("case/data (repaired).vyk") + "\""), std::string::npos)
         << run.output;
     const ParsedArchive repaired = testsupport::ParseArchiveFile(H("case/data (repaired).vyk"));
     EXPECT_TRUE(repaired.ok()) << repaired.Report();
@@ -343,9 +365,9 @@ TEST_F(RepairUtility, WindowsUtilityUnderWine) {
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("\nThe archive is damaged: 3 of 4 files can be recovered.\n"), std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("Repaired archive written: \"" + testsupport::ProgramPath(utility, H("w (repaired).vyk")) +
-                            "\""),
-            std::string::npos)
+  EXPECT_NE(
+      run.output.find("Repaired archive written: \"" + testsupport::ProgramPath(utility, H("w (repaired).vyk")) + "\""),
+      std::string::npos)
       << run.output;
   EXPECT_EQ(Extracted("w (repaired).vyk", "", Tree()),
             (std::set<std::string>{"src/a.txt", "src/empty.txt", "src/sub/nums.txt"}));
