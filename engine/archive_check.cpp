@@ -626,7 +626,8 @@ void CheckFileData(TArchiveCheck& check, const std::string& password, const TChe
         if (problem != spNone) {
           if (problem == spWrongKey && password.empty()) {
             f.intact = false;
-            if (f.reason.empty()) f.reason = "its data can be found only with the password";
+            lostReason = "its data can be found only with the password";
+            if (f.reason.empty()) f.reason = lostReason;
             lost = true;
             break;
           }

@@ -306,6 +306,25 @@ TEST_F(RepairUtility, ProtectedArchive) {
   EXPECT_EQ(repaired.header.cipherType, 1);
   EXPECT_EQ(Extracted("p (repaired).vyk", password, Tree()),
             (std::set<std::string>{"src/a.txt", "src/empty.txt", "src/sub/nums.txt"}));
+
+  // Cut inside its main file structure: the segments are found by
+  // decrypting the data, which only the right password can do.
+  const Bytes cut = Cut(a.file, a.regions[3].blocks[0].offset + 5);
+  testsupport::WriteProgramFile(H("c.vyk"), std::string(cut.begin(), cut.end()));
+  run = Run("ZRBXRU32", {H("c.vyk"), "/pwd=wrongpass1", "/y"});
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_NE(run.output.find("\nThe archive cannot be recovered: the password is wrong.\n"), std::string::npos)
+      << run.output;
+  run = Run("ZRBXRU32", {H("c.vyk"), "/n"});
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_NE(run.output.find("  \\src\\sub\\nums.txt - its data can be found only with the password\n"),
+            std::string::npos)
+      << run.output;
+  run = Run("ZRBXRU32", {H("c.vyk"), "/pwd=" + password, "/y"});
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("\nThe archive is damaged: 4 of 4 files can be recovered.\n"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(Extracted("c (repaired).vyk", password, Tree()), kAll);
 }
 
 // An SFX archive with a damaged segment gives a default archive; a file
