@@ -8,6 +8,9 @@
 #include <QTableWidget>
 #include <QtTest>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <semaphore>
 #include <thread>
 
@@ -17,6 +20,7 @@
 #include "engine/sfx_modules.h"
 #include "engine/state.h"
 #include "gui/ArchiveOperations.h"
+#include "gui/DesktopActions.h"
 #include "gui/EngineRunner.h"
 #include "gui/FormArchiveCreatePage0.h"
 #include "gui/FormArchiveCreatePage1.h"
@@ -428,6 +432,55 @@ class OperationsTest : public QObject {
     QVERIFY(h.Main()->isEnabled());
     QVERIFY(!h.App().ExtractPage1()->isVisible());
     QVERIFY(!h.drive.Exists("out/src/a.txt"));
+  }
+
+  // The real Repair launch with only the start of the command recorded: the
+  // utility beside the program runs in the desktop's terminal on the
+  // archive's host path (one argument, spaces and all) and waits for Enter;
+  // without a terminal a message names the command.
+  void testRepairStartsTheUtilityInATerminal() {
+    Harness h;
+    struct CommandDesktop : gui::DesktopActions {
+      std::vector<std::vector<std::string>> started;
+      bool StartCommand(const std::vector<std::string>& command) override {
+        started.push_back(command);
+        return true;
+      }
+    } desktop;
+    gui::SetDesktop(&desktop);
+    const std::optional<std::string> savedTerminal = platform::EnvironmentValue("TERMINAL");
+    const std::optional<std::string> savedPath = platform::EnvironmentValue("PATH");
+    const std::string archive = "C:\\t\\my archive.vyk";
+
+    QCOMPARE(int(desktop.LaunchReconstructionUtility(archive)), 1);  // no utility yet
+    QVERIFY(desktop.started.empty());
+
+    h.drive.WriteFile("prog/ZRBXRU32", "#!/bin/sh\n");
+    h.drive.WriteFile("bin/my-terminal", "#!/bin/sh\n");
+    h.drive.MakeDir("nothing");
+    std::filesystem::permissions(h.drive.Host("C:\\prog\\ZRBXRU32"), std::filesystem::perms::owner_all);
+    std::filesystem::permissions(h.drive.Host("C:\\bin\\my-terminal"), std::filesystem::perms::owner_all);
+    setenv("TERMINAL", h.drive.Host("C:\\bin\\my-terminal").c_str(), 1);
+    QCOMPARE(int(desktop.LaunchReconstructionUtility(archive)), 0);
+    const std::vector<std::vector<std::string>> expected = {{h.drive.Host("C:\\bin\\my-terminal"), "-e",
+                                                             h.drive.Host("C:\\prog\\ZRBXRU32"), "/wait",
+                                                             h.drive.Host(archive)}};
+    QCOMPARE(desktop.started, expected);
+
+    unsetenv("TERMINAL");
+    setenv("PATH", h.drive.Host("C:\\nothing").c_str(), 1);
+    messagetest::QueueAnswer(umrClosed);
+    QCOMPARE(int(desktop.LaunchReconstructionUtility(archive)), 0);
+    QCOMPARE(desktop.started.size(), size_t(1));
+    QCOMPARE(LastMessage(),
+             QString::fromStdString("No terminal window could be opened for the reconstruction "
+                                    "utility. Run it in a terminal:\n\n'" +
+                                    h.drive.Host("C:\\prog\\ZRBXRU32") + "' '/wait' '" + h.drive.Host(archive) + "'"));
+    QCOMPARE(messagetest::Log().back().kind, int(umkWarning));
+
+    if (savedTerminal) setenv("TERMINAL", savedTerminal->c_str(), 1);
+    if (savedPath) setenv("PATH", savedPath->c_str(), 1);
+    gui::SetDesktop(&h.desktop);
   }
 
   void testRepairAndInformation() {
