@@ -332,7 +332,8 @@ int GuiApplication::StartUp() {
   startUpScreen_ = std::make_unique<TFormZorbexApplicationInitialization>();
   // Windows before 7 lacks what the program needs; other hosts have no such
   // version.
-  if (const auto version = platform::WindowsVersion(); version && !WindowsVersionSupported(version->first, version->second)) {
+  if (const auto version = platform::WindowsVersion();
+      version && !WindowsVersionSupported(version->first, version->second)) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillmoor archiver"),
                     "WARNING: This program must be run under Microsoft Windows 7 or higher version of operating "
                     "system.\nApplication will be terminated.",

@@ -212,7 +212,8 @@ std::optional<std::pair<unsigned, unsigned>> WindowsVersion() {
   info.dwOSVersionInfoSize = sizeof info;
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   const auto call =
-      ntdll ? reinterpret_cast<GetVersionCall>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion"))) : nullptr;
+      ntdll ? reinterpret_cast<GetVersionCall>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+            : nullptr;
   if (call == nullptr || call(&info) != 0) return std::nullopt;
   return std::make_pair(unsigned(info.dwMajorVersion), unsigned(info.dwMinorVersion));
 }
