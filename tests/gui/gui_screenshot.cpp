@@ -19,9 +19,11 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
+#include <QPainter>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include <semaphore>
@@ -41,9 +43,28 @@
 
 namespace {
 
+// The screen as the windows drew it.  Where the system gives no picture of
+// its screen (the Windows build under wine grabs a black desktop), the
+// visible windows are drawn where they stand instead, the main window
+// first and the dialogs over it.
 void Grab(const QString& out) {
   QApplication::processEvents();
-  const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(0);
+  QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(0);
+  const QImage image = picture.toImage();
+  bool blank = true;
+  for (int y = 0; y < image.height() && blank; y += 7)
+    for (int x = 0; x < image.width() && blank; x += 7) blank = image.pixel(x, y) == image.pixel(0, 0);
+  if (blank) {
+    QWidgetList windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) windows.append(w);
+    std::stable_sort(windows.begin(), windows.end(), [](QWidget* a, QWidget* b) {
+      return a->inherits("gui::TFormMain") && !b->inherits("gui::TFormMain");
+    });
+    QPainter painter(&picture);
+    painter.fillRect(picture.rect(), QColor(0x3A, 0x6E, 0xA5));
+    for (QWidget* w : windows) painter.drawPixmap(w->frameGeometry().topLeft(), w->grab());
+  }
   if (!picture.save(out)) std::fprintf(stderr, "cannot save %s\n", qPrintable(out));
 }
 
