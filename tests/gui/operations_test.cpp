@@ -439,6 +439,7 @@ class OperationsTest : public QObject {
   // archive's host path (one argument, spaces and all) and waits for Enter;
   // without a terminal a message names the command.
   void testRepairStartsTheUtilityInATerminal() {
+    if (guitest::HostIsWindows()) QSKIP("on Windows the utility opens a console window of its own through the shell");
     Harness h;
     struct CommandDesktop : gui::DesktopActions {
       std::vector<std::vector<std::string>> started;
@@ -460,15 +461,15 @@ class OperationsTest : public QObject {
     h.drive.MakeDir("nothing");
     std::filesystem::permissions(h.drive.Host("C:\\prog\\ZRBXRU32"), std::filesystem::perms::owner_all);
     std::filesystem::permissions(h.drive.Host("C:\\bin\\my-terminal"), std::filesystem::perms::owner_all);
-    setenv("TERMINAL", h.drive.Host("C:\\bin\\my-terminal").c_str(), 1);
+    qputenv("TERMINAL", QByteArray::fromStdString(h.drive.Host("C:\\bin\\my-terminal")));
     QCOMPARE(int(desktop.LaunchReconstructionUtility(archive)), 0);
     const std::vector<std::vector<std::string>> expected = {{h.drive.Host("C:\\bin\\my-terminal"), "-e",
                                                              h.drive.Host("C:\\prog\\ZRBXRU32"), "/wait",
                                                              h.drive.Host(archive)}};
     QCOMPARE(desktop.started, expected);
 
-    unsetenv("TERMINAL");
-    setenv("PATH", h.drive.Host("C:\\nothing").c_str(), 1);
+    qunsetenv("TERMINAL");
+    qputenv("PATH", QByteArray::fromStdString(h.drive.Host("C:\\nothing")));
     messagetest::QueueAnswer(umrClosed);
     QCOMPARE(int(desktop.LaunchReconstructionUtility(archive)), 0);
     QCOMPARE(desktop.started.size(), size_t(1));
@@ -478,8 +479,8 @@ class OperationsTest : public QObject {
                                     h.drive.Host("C:\\prog\\ZRBXRU32") + "' '/wait' '" + h.drive.Host(archive) + "'"));
     QCOMPARE(messagetest::Log().back().kind, int(umkWarning));
 
-    if (savedTerminal) setenv("TERMINAL", savedTerminal->c_str(), 1);
-    if (savedPath) setenv("PATH", savedPath->c_str(), 1);
+    if (savedTerminal) qputenv("TERMINAL", QByteArray::fromStdString(*savedTerminal));
+    if (savedPath) qputenv("PATH", QByteArray::fromStdString(*savedPath));
     gui::SetDesktop(&h.desktop);
   }
 
