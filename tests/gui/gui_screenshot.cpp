@@ -99,6 +99,7 @@ int WriteIcon(const QString& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  gui::ChooseToolkitPlatform();
   QApplication application(argc, argv);
   if (argc < 3) {
     std::fprintf(stderr, "usage: gui_screenshot OUT.png main FOLDER | archive ARCHIVE | error\n");
