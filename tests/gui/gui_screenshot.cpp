@@ -8,6 +8,7 @@
 //   gui_screenshot OUT.png progress FOLDER  the create progress page held at file 3 of FOLDER
 //   gui_screenshot OUT.png information      the information dialog of an archive at 75 %
 //   gui_screenshot OUT.png tosfx ARCHIVE    the default-to-SFX wizard for ARCHIVE
+//   gui_screenshot OUT.png extract ARCHIVE  the extract page for ARCHIVE
 //   gui_screenshot OUT.png tips|file|help|settings|about   the Home page with its key
 //                                           tips, the File and Help pages, the settings
 //                                           dialog, the About dialog
@@ -164,13 +165,18 @@ int main(int argc, char** argv) {
     program.InformationPage()->Fill("C:\\home\\me\\photos.vyk", loaded);
     program.InformationPage()->Open();
     grabSoon(300);
-  } else if (scenario == "tosfx") {
+  } else if (scenario == "tosfx" || scenario == "extract") {
+    // The archive chosen in its folder, as a person would.
     const size_t folderEnd = target.rfind('\\');
-    main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(typed.left(typed.lastIndexOf('/') + 1));
+    main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")
+        ->setEditText(QString::fromStdString(platform::DisplayPath(target.substr(0, folderEnd + 1))));
     auto* grid = main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
     for (int row = 0; row < grid->rowCount(); ++row)
       if (grid->item(row, 1)->text().toStdString() == target.substr(folderEnd + 1)) grid->selectRow(row);
-    ops->StartConvertToSFX(gui::osSelection);
+    if (scenario == "tosfx")
+      ops->StartConvertToSFX(gui::osSelection);
+    else
+      ops->StartExtractArchive(gui::osSelection);
     grabSoon(300);
   } else if (scenario == "tips" || scenario == "file" || scenario == "help" || scenario == "settings" ||
              scenario == "about") {
