@@ -2,7 +2,9 @@
 # Benchmarks ZRBX64c against tar with gzip, tar with pigz, zip and tar with
 # zstd (each at its default level) on one tree, in the same run: creation and
 # extraction, ZRBX64c with one worker and with one per core.  Prints wall
-# time, output size and peak memory, and the ratios the targets are set in.
+# time, output size and peak memory, and the ratios the targets are set in;
+# and the reconstruction utility's check of every byte of a protected
+# archive against gzip -t, unzip -t and 7z t.
 # Then the same for a tree of 100,000 small files (50-500 bytes in 200
 # folders) against tar with gzip, zip and tar -xf of the plain tar; the
 # runs the targets compare count with the median of three
@@ -26,12 +28,14 @@ work=${2:-/tmp/zorbex-bench}
 bash scripts/setup.sh >/dev/null
 need=()
 for p in python3 pigz zstd zip unzip strace; do command -v "$p" >/dev/null || need+=("$p"); done
+command -v 7z >/dev/null || need+=(p7zip-full)
 if [ ${#need[@]} -gt 0 ]; then
   apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
 fi
 bash scripts/build.sh >/dev/null
 repo=$PWD
 bin=$repo/build/bin/ZRBX64c
+utility=$repo/build/bin/ZRBXRU32
 cores=$(nproc)
 
 mkdir -p "$work"
@@ -152,6 +156,26 @@ rm -rf "$work/out/sc" && mkdir -p "$work/out/sc"
 echo "  system calls per file of ZRBX64c ($cores workers): create" \
   "$(syscalls "$files" env ZORBEX_THREADS="$cores" "$bin" corpus "$work/bench.sc.vyk" /a /ini-)," \
   "extract $(syscalls "$files" env ZORBEX_THREADS="$cores" "$bin" "$work/bench.vyk" "$work/out/sc" /x /ini-)"
+
+# The reconstruction utility's check of every byte of a protected archive
+# (decrypted, inflated, checksummed) against the test commands of the others.
+env ZORBEX_THREADS="$cores" "$bin" corpus "$work/bench.p.vyk" /a /pwd=bench-password /ini- >/dev/null
+measure k1 env ZORBEX_THREADS=1 "$utility" "$work/bench.p.vyk" /pwd=bench-password /n
+measure kn env ZORBEX_THREADS="$cores" "$utility" "$work/bench.p.vyk" /pwd=bench-password /n
+grep -q "^The archive is intact" "$work/out.kn" || { echo "the check did not find the archive intact:"; cat "$work/out.kn"; exit 1; }
+measure tgz gzip -t "$work/bench.tgz"
+measure tzip unzip -tq "$work/bench.zip"
+measure t7z 7z t "$work/bench.zip"
+echo
+echo "Check of every byte      wall [s]   peak [MiB]"
+xrow "ZRBXRU32, 1 worker" k1
+xrow "ZRBXRU32, $cores workers" kn
+xrow "gzip -t (tar.gz)" tgz
+xrow "unzip -t (zip)" tzip
+xrow "7z t (zip)" t7z
+echo "  ZRBXRU32 ($cores workers, protected) / gzip -t: time $(ratio "${T[kn]}" "${T[tgz]}") (target <= 0.50)"
+echo "  ZRBXRU32 ($cores workers) / unzip -t: time $(ratio "${T[kn]}" "${T[tzip]}"); / 7z t: time $(ratio "${T[kn]}" "${T[t7z]}")"
+echo "  peak memory of ZRBXRU32: $(mib "${M[k1]}") MiB with 1 worker, $(mib "${M[kn]}") MiB with $cores (target < 256 MiB)"
 rm -rf "$work/out" "$work"/bench.*
 fi
 

@@ -219,6 +219,38 @@ uint8_t CodecDecompress(const uint8_t* source, size_t length, uint8_t* output, s
   }
 }
 
+uint8_t CodecDecompressPrefix(const uint8_t* source, size_t length, uint8_t* output, size_t capacity, size_t& produced,
+                              size_t& consumed) {
+  produced = 0;
+  consumed = 0;
+  static uint8_t spare = 0;
+  if (output == nullptr) output = &spare;
+#ifdef ZORBEX_WITH_LIBDEFLATE
+  if (backend == CodecBackend::Libdeflate) {
+    const Borrowed<libdeflate_decompressor> borrowed(Decompressors(), 0);
+    libdeflate_decompressor* decompressor = borrowed.get();
+    if (decompressor == nullptr) return brCodecNoMemory;
+    switch (libdeflate_zlib_decompress_ex(decompressor, source, length, output, capacity, &consumed, &produced)) {
+      case LIBDEFLATE_SUCCESS: return 0;
+      case LIBDEFLATE_INSUFFICIENT_SPACE: return brNoRoom;
+      default: return brDamaged;
+    }
+  }
+#endif
+  if (length > uLong(-1) || capacity > uLong(-1)) return brNoRoom;
+  uLongf written = uLongf(capacity);
+  uLong used = uLong(length);
+  const int result = uncompress2(output, &written, source, &used);
+  produced = written;
+  consumed = used;
+  switch (result) {
+    case Z_OK: return 0;
+    case Z_BUF_ERROR: return brNoRoom;
+    case Z_MEM_ERROR: return brCodecNoMemory;
+    default: return brDamaged;
+  }
+}
+
 uint32_t CodecCrc32(const uint8_t* data, size_t length) {
 #ifdef ZORBEX_WITH_LIBDEFLATE
   if (backend == CodecBackend::Libdeflate) return libdeflate_crc32(0, data, length);

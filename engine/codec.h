@@ -43,6 +43,12 @@ uint8_t CodecCompress(const uint8_t* source, size_t length, CodecLevel level, TA
 // receives the count written.  Results: 0 ok, brCodecNoMemory, brNoRoom,
 // brDamaged, brOther.
 uint8_t CodecDecompress(const uint8_t* source, size_t length, uint8_t* output, size_t capacity, size_t& produced);
+// Inflates the one zlib stream that begins at source, where the stream's
+// end is not known: bytes after it are not looked at.  consumed receives
+// the stream's length, produced the count written (at most capacity).
+// The stream's own checksum is verified.  Results as CodecDecompress.
+uint8_t CodecDecompressPrefix(const uint8_t* source, size_t length, uint8_t* output, size_t capacity, size_t& produced,
+                              size_t& consumed);
 // CRC-32 as zlib's crc32 started from 0.
 uint32_t CodecCrc32(const uint8_t* data, size_t length);
 

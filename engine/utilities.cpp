@@ -239,12 +239,17 @@ bool DeleteFolderTree(const std::string& path) {
   }
 }
 
+std::string ReconstructionUtilityPath() {
+  // The folder keeps its case; the name is the host's form of the
+  // utility's ("zrbxru32.exe" on Windows, where names are looked up in lower
+  // case, "ZRBXRU32" beside the Linux programs).
+  return platform::ProgramFolder() + platform::ExecutableFileName("ZRBXRU32");
+}
+
 uint8_t LaunchReconstructionUtility(const std::string& parameters) {
-  // The file name is looked up in lower case; the folder keeps its case,
-  // since the host's file names are case-sensitive.
-  const std::string path = platform::ProgramFolder() + "zrbxru32.exe";
+  const std::string path = ReconstructionUtilityPath();
   if (!platform::FileExists(path)) return luMissing;
-  platform::StartProgram(path, parameters);
+  platform::RunConsoleProgram(path, parameters);
   return 0;
 }
 

@@ -66,7 +66,10 @@ bool IsPasswordWithinKeyLimit(const std::string& password);
 uint8_t SetByteBit(uint8_t value, uint32_t bit);
 bool DeleteFolderTree(const std::string& path);
 enum TLaunchResult : uint8_t { luMissing = 1 };
-// 0 started, or luMissing.
+// The reconstruction utility beside the running program (drive form).
+std::string ReconstructionUtilityPath();
+// Starts the utility with the parameter text (one argument) the host's way
+// (platform::RunConsoleProgram): 0 started, or luMissing.
 uint8_t LaunchReconstructionUtility(const std::string& parameters);
 
 // Length of a path's folder part: up to and including its last backslash or

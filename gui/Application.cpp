@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QThread>
+#include <cstdlib>
 
 #include "engine/sfx_modules.h"
 #include "engine/state.h"
@@ -70,6 +71,11 @@ bool SourceArchiveUsable(const std::string& userPath) {
 }  // namespace
 
 bool WindowsVersionSupported(unsigned major, unsigned minor) { return major > 6 || (major == 6 && minor >= 1); }
+
+void ChooseToolkitPlatform() {
+  const char* named = std::getenv("QT_QPA_PLATFORM");
+  if (const char* choice = ZORBEX_DEFAULT_QPA; *choice && !(named && *named)) qputenv("QT_QPA_PLATFORM", choice);
+}
 
 void ApplyApplicationStyle() {
   if (QStyle* style = QStyleFactory::create("Fusion")) QApplication::setStyle(style);
@@ -332,7 +338,8 @@ int GuiApplication::StartUp() {
   startUpScreen_ = std::make_unique<TFormZorbexApplicationInitialization>();
   // Windows before 7 lacks what the program needs; other hosts have no such
   // version.
-  if (const auto version = platform::WindowsVersion(); version && !WindowsVersionSupported(version->first, version->second)) {
+  if (const auto version = platform::WindowsVersion();
+      version && !WindowsVersionSupported(version->first, version->second)) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillmoor archiver"),
                     "WARNING: This program must be run under Microsoft Windows 7 or higher version of operating "
                     "system.\nApplication will be terminated.",

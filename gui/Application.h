@@ -30,9 +30,15 @@ class TFormApplicationAbout;
 class KeyPreview;
 enum class Command;
 
-// True for the Windows versions the design requires (7, i.e. 6.1, or later);
-// kept as the rule a Windows build would apply.
+// True for the Windows versions the program requires (7, i.e. 6.1, or
+// later); the start-up sequence applies it where the host is Windows.
 bool WindowsVersionSupported(unsigned major, unsigned minor);
+
+// Before the application object exists: the toolkit platform this build
+// draws with (on Windows the DirectWrite font engine, since the default one
+// leaves the text of some edit fields undrawn on some systems), unless the
+// environment names one.
+void ChooseToolkitPlatform();
 
 class GuiApplication {
  public:

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QStringList>
 
 #include "engine/utilities.h"
+#include "gui/UserMessageGeneric.h"
 #include "platform/platform.h"
 
 namespace gui {
@@ -17,9 +19,36 @@ bool DesktopActions::OpenAddress(const std::string& address) { return platform::
 
 bool DesktopActions::OpenInTextEditor(const std::string& path) { return platform::OpenInTextEditor(path); }
 
-uint8_t DesktopActions::LaunchReconstructionUtility(const std::string& parameters) {
-  return engine::LaunchReconstructionUtility(parameters);
+namespace {
+
+// A word as a POSIX shell reads it back as one (for a person to copy).
+std::string ShellWord(const std::string& word) {
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
 }
+
+}  // namespace
+
+uint8_t DesktopActions::LaunchReconstructionUtility(const std::string& parameters) {
+  const std::string utility = engine::ReconstructionUtilityPath();
+  if (!platform::FileExists(utility)) return engine::luMissing;
+  // The utility takes the archive as this host names it; the window waits
+  // for Enter before it closes, so the report can be read.
+  const std::vector<std::string> command = {platform::ToHostPath(utility).value_or(utility), "/wait",
+                                            platform::ToHostPath(parameters).value_or(parameters)};
+  const std::vector<std::string> terminal = platform::TerminalWindowCommand(command);
+  if (terminal.empty() || !StartCommand(terminal)) {
+    QStringList words;
+    for (const std::string& word : command) words << QString::fromStdString(ShellWord(word));
+    ShowUserMessage("No terminal window could be opened for the reconstruction utility. Run it in a terminal:\n\n" +
+                        words.join(' '),
+                    kCaptionWarning, umkWarning, umbClose);
+  }
+  return 0;
+}
+
+bool DesktopActions::StartCommand(const std::vector<std::string>& command) { return platform::StartCommand(command); }
 
 void DesktopActions::SetPriorityLevel(unsigned level) { platform::SetProcessPriorityLevel(level); }
 

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 class QString;
@@ -23,8 +24,15 @@ class DesktopActions {
   virtual bool OpenAddress(const std::string& address);
   // Opens a file (drive-form path) in the user's text editor, never running it.
   virtual bool OpenInTextEditor(const std::string& path);
-  // 0 started, 1 the utility is missing.
+  // Starts the reconstruction utility beside the program on the archive
+  // (drive-form path) in a terminal window of its own (the desktop's
+  // terminal on Linux, a console window on Windows), which stays until its
+  // report was read.  Where no terminal can be opened, a message box names
+  // the command to run.  0 started (or named), 1 the utility is missing.
   virtual uint8_t LaunchReconstructionUtility(const std::string& parameters);
+  // Starts a command (program and arguments) without waiting for it; false
+  // when it cannot be started.
+  virtual bool StartCommand(const std::vector<std::string>& command);
   // Priority level 0 (lowest) to 5 (highest).
   virtual void SetPriorityLevel(unsigned level);
   // Ends the event loop with the exit code.

@@ -45,11 +45,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ZRBX64: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n");
     return 1;
   }
-  // The build's choice of the toolkit's platform and its options, unless
-  // the environment names one (the command line is left as it is: on
-  // Windows the toolkit matches it against the system's own).
-  if (const char* choice = ZORBEX_DEFAULT_QPA; *choice && !DisplayNamedByEnvironment())
-    qputenv("QT_QPA_PLATFORM", choice);
+  gui::ChooseToolkitPlatform();
   defaultHandler = qInstallMessageHandler(HandleToolkitMessage);
   QApplication application(argc, argv);
   qInstallMessageHandler(defaultHandler);

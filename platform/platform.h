@@ -37,7 +37,8 @@ void ReloadDriveMap();
 std::optional<std::string> ToHostPath(std::string_view drivePath);
 // Host form (absolute or relative to the current folder) to drive form,
 // through the mapped drive whose folder is the longest prefix.  A text that is
-// already in drive form ("X:..." or "\\...") is returned unchanged.  Returns
+// already in drive form ("X:..." or "\\...") is returned unchanged (on
+// Windows with any slash made a backslash).  Returns
 // the text unchanged when no drive maps it.
 std::string ToDrivePath(std::string_view hostPath);
 // The form of a drive-form path that a person reads: on this host the host
@@ -370,6 +371,37 @@ bool OpenAddress(std::string_view address);
 // the entry format's quoting, %f %F %u %U replaced by the file (appended when
 // none is there), other field codes dropped, %% a percent sign.
 std::vector<std::string> ExpandDesktopExec(std::string_view exec, const std::string& file);
+// The file name of one of this package's programs on this host: the name
+// itself on Linux, lower-cased with ".exe" on Windows.
+std::string ExecutableFileName(std::string_view name);
+// Runs a console program of this package with one parameter the way this
+// host's users expect of a tool started from a console program: on Linux
+// in the same terminal, waiting for it to end (a terminal has no second
+// window to give it, and its output would mix with the shell's prompt); on
+// Windows in a console window of its own through the shell, without
+// waiting.  False when it cannot be started.
+bool RunConsoleProgram(std::string_view path, std::string_view parameter);
+// The command that runs a console program (host path and arguments) in a
+// terminal window of its own, for a graphical program: on Linux the
+// desktop's terminal ($TERMINAL, else x-terminal-emulator or a known
+// terminal found on PATH) with "-e" and the command; on Windows the command
+// itself (a console program gets its own window).  Empty when no terminal
+// is found.
+std::vector<std::string> TerminalWindowCommand(const std::vector<std::string>& command);
+// Starts a command (program, found on PATH when it has no folder, and its
+// arguments) without waiting for it; false when it cannot be started.
+bool StartCommand(const std::vector<std::string>& command);
+// The line end of this host's text output: LF, or CR LF on Windows.
+std::string_view LineEnd();
+// Whether standard input and output are both a terminal, so a person can
+// be asked.
+bool IsInteractiveTerminal();
+// Reads one line typed at the terminal without showing it (a password);
+// false at the end of input.
+bool ReadLineWithoutEcho(std::string& line);
+// Whether this process is alone in its console window, which closes when
+// it ends (a console program started from a graphical one on Windows).
+bool OwnsConsoleWindow();
 // Keeps Ctrl+C from interrupting the process.
 void IgnoreInterruptKey();
 // Writing to a pipe whose reader has gone fails like any other write instead

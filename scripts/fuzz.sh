@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the archive reader's fuzz targets in build-fuzz/ (clang, libFuzzer,
-# AddressSanitizer and UndefinedBehaviorSanitizer) and runs the three modes at
+# AddressSanitizer and UndefinedBehaviorSanitizer) and runs the four modes at
 # the same time, each for the given number of seconds:
 #   structures  recognition, header checks and loading of the structures
 #   extract     full extraction into a sandbox, checked for escaping writes
 #   records     archive content as input, assembled into a well-formed
 #               archive with every checksum right; structures-only load and
 #               extraction, checked for escaping writes and wrong contents
+#   repair      the reconstruction utility's check and salvage, checked for
+#               writes besides the repaired archive and for a repaired
+#               archive that does not check intact
 #
 #   bash scripts/fuzz.sh [seconds]          (default 60)
 #
@@ -34,7 +37,7 @@ rm -rf build-fuzz/seeds build-fuzz/seeds-records
 bash fuzz/make_seed_corpus.sh build/bin/ZRBX64c build-fuzz/seeds \
   build-fuzz/bin/reader_fuzzer_records build-fuzz/seeds-records
 
-modes=(structures extract records)
+modes=(structures extract records repair)
 run() {
   local mode=$1 seeds=build-fuzz/seeds extra=()
   if [ "$mode" = records ]; then

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 prefix="${1:-$HOME/.local}"
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j 2 --target ZRBX64 ZRBX64c zorbex_sfx_library zrbx32c_build
+cmake --build build -j 2 --target ZRBX64 ZRBX64c ZRBXRU32 zorbex_sfx_library zrbx32c_build
 cmake --install build --prefix "$prefix"
 # The user's choice of opener for the type (what a double-click runs).
 if command -v xdg-mime >/dev/null; then

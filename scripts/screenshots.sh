@@ -2,7 +2,8 @@
 # Saves pictures of the graphical program for a person to look at, under a
 # virtual X server: the main window on a fixture folder (at scale 1 and 2),
 # the archive view, a long error message, the error box of a failed add, the
-# create page filled from a selection, the progress page held at file 3 of
+# create page filled from a selection, the extract page of an archive, the
+# progress page held at file 3 of
 # 10, the information dialog, the default-to-SFX wizard, the Home page with
 # its key tips, the File and Help pages, the settings dialog and About.  Not
 # part of the tests.
@@ -71,6 +72,7 @@ shoot create-page-x1 1 create "$fixture/show"
 shoot progress-page-x1 1 progress "$fixture/ten"
 shoot information-x1 1 information
 shoot convert-to-sfx-x1 1 tosfx "$fixture/show/notes.vyk"
+shoot extract-page-x1 1 extract "$fixture/show/notes.vyk"
 for page in tips file help settings about; do
   shoot "$page-x1" 1 "$page"
 done

@@ -16,25 +16,18 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed";
 # and its static zlib cross-compile the Windows self-extractor stubs; wine64
 # runs them in the tests; wine32 (i386) runs the i386 Windows console
 # program.  man-db renders the manual page in its test.  strace counts the
-<<<<<<< HEAD
-# system calls per file that bench/run.sh prints.  Qt for Windows is built
-# from source with the host's Qt tools (perl and xz-utils for its sources),
-# and its offscreen platform under wine draws with the DejaVu fonts.
-=======
 # system calls per file that bench/run.sh prints.  nsis makes the Windows
 # installer and fp-utils (chmcmd, chmls) the Windows help file from the
 # manual; dpkg-dev (dpkg-shlibdeps) and lintian make and check the Debian
-# package.
->>>>>>> issue31
+# package.  Qt for Windows is built from source with the host's Qt tools
+# (perl and xz-utils for its sources), and its offscreen platform under
+# wine draws with the DejaVu fonts.
 console_packages=(cmake ninja-build g++ zlib1g-dev libdeflate-dev
                   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev)
 test_packages=(g++-multilib zlib1g-dev:i386 libdeflate-dev:i386 libgtest-dev tmux zip unzip time clang
                libclang-rt-14-dev qt6-base-dev xvfb xauth desktop-file-utils shared-mime-info xdg-utils
-<<<<<<< HEAD
-               wine64 wine32:i386 man-db groff-base clang-format strace perl xz-utils fonts-dejavu-core)
-=======
-               wine64 wine32:i386 man-db groff-base clang-format strace nsis fp-utils dpkg-dev lintian)
->>>>>>> issue31
+               wine64 wine32:i386 man-db groff-base clang-format strace nsis fp-utils dpkg-dev lintian
+               perl xz-utils fonts-dejavu-core)
 packages=("${console_packages[@]}")
 [ "${1:-}" = console ] || packages+=("${test_packages[@]}")
 need=()

@@ -4,7 +4,7 @@
 # ZRBX32c, the graphical program's suites offscreen, the desktop install),
 # the sanitizer build of the tests, the worker
 # pipelines' tests under ThreadSanitizer, a short
-# run of the archive reader's fuzz targets (30 s per mode, all three at once),
+# run of the archive reader's fuzz targets (30 s per mode, all four at once),
 # and the archives beyond 2 and 4 GiB where the disk has room for them.
 # The Debian package is made and checked with lintian; it is installed,
 # used and removed only with ZORBEX_TEST_PACKAGE_INSTALL=1 (as .ci/run

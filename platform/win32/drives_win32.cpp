@@ -27,8 +27,16 @@ std::optional<std::string> ToHostPath(std::string_view drivePath) {
   return host;
 }
 
+// Slashes are separators too (the toolkit's dialogs and dropped files give
+// them): the drive form has backslashes only.
 std::string ToDrivePath(std::string_view hostPath) {
-  if (hostPath.empty() || IsDriveForm(hostPath) || hostPath.substr(0, 2) == "\\\\") return std::string(hostPath);
+  if (IsDriveForm(hostPath) || hostPath.substr(0, 2) == "\\\\" || hostPath.substr(0, 2) == "//") {
+    std::string path(hostPath);
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    return path;
+  }
+  if (hostPath.empty()) return std::string(hostPath);
   const bool trailing = hostPath.back() == '/' || hostPath.back() == '\\';
   std::string full = win32::FullPath(hostPath);
   if (full.empty()) return std::string(hostPath);

@@ -45,6 +45,8 @@ int StdinReadByte();
 bool StdinBuffered();
 // One line typed at the console, echoed or not; false at the end of input.
 bool ReadConsoleLine(HANDLE input, std::string& line, bool echo);
+// One line of standard input, from the console (echoed or not) or a file.
+bool ReadInputLine(std::string& line, bool echo);
 
 // Day-count date-time (local) of a UTC file time.
 double DayCountOfFileTime(const FILETIME& utc);

@@ -11,6 +11,7 @@
 #include "console/text.h"
 #include "engine/creation.h"
 #include "platform/console_device.h"
+#include "platform/platform.h"
 #include "tests/support/temp_drive.h"
 
 namespace {
@@ -107,6 +108,9 @@ TEST_F(ConsoleCommandsTest, FindHighlightsTheNameAndPrintsMatchesPlain) {
 // Repair: other keys (a special key's two codes included) are ignored; Esc
 // refuses and ends the run; Y tries the utility, which is missing here.
 TEST_F(ConsoleCommandsTest, RepairKeys) {
+  // A program folder without the utility (the built one lies beside the
+  // test program).
+  platform::SetProgramFolder("C:\\");
   options.SourcePath = "C:\\a.vyk";
   screen.PushKey(platform::kVkF1, 0);
   screen.PushKey('X', 'x');
@@ -124,6 +128,7 @@ TEST_F(ConsoleCommandsTest, RepairKeys) {
       screen.transcript().ends_with("--> [Y]es\r\n\r\nERROR: Unable to launch Zorbex Reconstruction Utility. (1)\r\n"))
       << screen.transcript();
   const int y = FindRow("ERROR: Unable to launch");
+  platform::SetProgramFolder("");
   ASSERT_GE(y, 0);
   EXPECT_EQ(Colours(y).substr(0, 10), std::string(10, 'n'));
 }

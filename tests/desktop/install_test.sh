@@ -30,7 +30,7 @@ fi
 
 # The installed programs find their configuration and module library beside
 # themselves, also when started through the links in bin/.
-for f in ZRBX64 ZRBX64c ZORBEX.INI ZRBXSFXM.DAT; do
+for f in ZRBX64 ZRBX64c ZRBXRU32 ZORBEX.INI ZRBXSFXM.DAT; do
   [ -e "$prefix/lib/zorbex/$f" ] || fail "missing $f"
 done
 mkdir -p "$home/src" && echo hello >"$home/src/a.txt"

@@ -506,6 +506,24 @@ TEST_P(CommandsE2E, RepairAnsweredNoEndsTheRun) {
   EXPECT_EQ(run.exitCode, 0);
 }
 
+// Repair answered Y runs the reconstruction utility beside the program on
+// the archive; on Linux in the same terminal, so its report is part of the
+// run's output and the run waits for it.  (The Windows programs open it in a
+// console window of its own; the wine tests start it there.)
+TEST_P(CommandsE2E, RepairAnsweredYesRunsTheUtility) {
+  if (testsupport::IsWindowsProgram(GetParam())) GTEST_SKIP() << "the utility opens a window of its own";
+  const std::string archive = P("r.vyk");
+  AddStandardTree(archive);
+  ProgramRun run = Run({archive, "/r", "/ini-"}, "y");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  const std::string body = Body(run);
+  EXPECT_NE(body.find("Continue [Yes/No]? --> [Y]es\nZorbex Reconstruction Utility\nChecking \"" + archive +
+                      "\"\nThe archive is intact: 4 files, 3 folders, every byte checked.\n"),
+            std::string::npos)
+      << body;
+  EXPECT_EQ(body.find("ERROR"), std::string::npos) << body;
+}
+
 // Erase of one file: the answer line's first letter counts, other lines are
 // ignored, and the end of input counts as Quit.
 TEST_P(CommandsE2E, EraseFileAnswers) {

@@ -220,7 +220,7 @@ TEST_P(WindowsE2E, ZipPackageUnpacksAndRunsInAFreshPrefix) {
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(H("package"))) files.push_back(entry.path().filename().string());
   std::sort(files.begin(), files.end());
-  std::vector<std::string> expected = {"README.TXT", GetParam(), "ZORBEX.INI", "ZRBXSFXM.DAT"};
+  std::vector<std::string> expected = {"README.TXT", GetParam(), "ZORBEX.INI", "ZRBXRU32.exe", "ZRBXSFXM.DAT"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(files, expected);
 
@@ -247,6 +247,12 @@ TEST_P(WindowsE2E, ZipPackageUnpacksAndRunsInAFreshPrefix) {
   const ProgramRun extract = inPrefix({win + "\\data.exe", win + "\\out", "/x"});
   EXPECT_EQ(extract.exitCode, 0) << extract.raw;
   EXPECT_EQ(testsupport::SnapshotTree(H("out/data")), testsupport::SnapshotTree(H("data")));
+  // The reconstruction utility of the package checks every byte of it.
+  const ProgramRun check =
+      testsupport::RunProgram(wine, {H("package/ZRBXRU32.exe"), win + "\\data.exe", "/n"}, env, "", root_);
+  EXPECT_EQ(check.exitCode, 0) << check.raw;
+  EXPECT_NE(check.raw.find("The archive is intact: 2 files, 2 folders, every byte checked."), std::string::npos)
+      << check.raw;
   const std::string server = fs::path(wine).parent_path() / "wineserver";
   if (fs::exists(server)) testsupport::RunCommand("WINEPREFIX='" + prefix + "' '" + server + "' -k >/dev/null 2>&1");
 }

@@ -8,12 +8,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <thread>
 
 #include "engine/codec.h"
 #include "platform/platform.h"
@@ -309,7 +307,7 @@ TEST_F(UtilitiesFiles, DeleteFolderTree) {
 const char kLaunchProbe[] = "ZORBEX_TEST_LAUNCH_PROBE";
 
 TEST(UtilitiesLaunch, MissingUtilityStartsNothing) {
-  const auto host = platform::ToHostPath(platform::ProgramFolder() + "zrbxru32.exe");
+  const auto host = platform::ToHostPath(ReconstructionUtilityPath());
   ASSERT_TRUE(host.has_value());
   if (fs::exists(*host)) GTEST_SKIP() << "a utility lies beside the test program";
   EXPECT_EQ(1, LaunchReconstructionUtility("C:\\a.vyk"));
@@ -332,19 +330,20 @@ TEST(UtilitiesLaunch, StartsTheUtilityBesideTheProgram) {
   std::string folder = (fs::temp_directory_path() / "zorbex-launch.XXXXXX").string();
   ASSERT_NE(nullptr, mkdtemp(folder.data()));
   fs::copy_file(self, folder + "/copy_tests");
+  // The utility's Linux name, without ".exe".
   {
-    std::ofstream script(folder + "/zrbxru32.exe");
+    std::ofstream script(folder + "/ZRBXRU32");
     script << "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/started.tmp\"\n"
               "mv \"$(dirname \"$0\")/started.tmp\" \"$(dirname \"$0\")/started.txt\"\n";
   }
-  fs::permissions(folder + "/zrbxru32.exe", fs::perms::owner_all);
+  fs::permissions(folder + "/ZRBXRU32", fs::perms::owner_all);
   const int rc = testsupport::RunCommand("env -u ZORBEX_DRIVES " + std::string(kLaunchProbe) + "=1 '" + folder +
                                          "/copy_tests' --gtest_filter=UtilitiesLaunch.ProbeInCopiedProgram"
                                          " > /dev/null 2>&1");
   EXPECT_EQ(0, rc);
-  // The utility runs on its own; wait for its trace.
-  for (int k = 0; k < 500 && !fs::exists(folder + "/started.txt"); ++k)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The launch waits for the utility (it runs in the same terminal): its
+  // trace is there when the program has ended.
+  EXPECT_TRUE(fs::exists(folder + "/started.txt"));
   std::ifstream in(folder + "/started.txt");
   std::string parameters;
   std::getline(in, parameters);

@@ -44,7 +44,7 @@ class BrowserTest : public QObject {
     drive.MakeDir("d/Zeta");
     drive.MakeDir("d/alpha");
     drive.MakeDir("target");
-    drive.MakeFolderLink("target", "d/link");
+    if (!drive.MakeFolderLink("target", "d/link")) QSKIP("this host gives this user no symbolic links");
     TFolderListing listing;
     QCOMPARE(int(ListFolder("C:\\d", listing)), 0);
     QCOMPARE(listing.CurrentPath, std::string("C:\\d\\"));
@@ -113,11 +113,19 @@ class BrowserTest : public QObject {
     h.drive.MakeDir("home/me/docs");
     h.drive.MakeDir("data/photos");
     const QByteArray previousHome = qgetenv("HOME");
-    qputenv("HOME", QByteArray::fromStdString(h.drive.Shown("/home/me")));
+    qputenv("HOME", QByteArray::fromStdString(h.drive.host() + "/home/me"));
     QCOMPARE(h.Start({}), -1);
     qputenv("HOME", previousHome);
     TFormMain* main = h.Main();
     auto* box = main->findChild<QComboBox*>("ComboBoxEx_CurrentPath");
+    if (guitest::HostIsWindows()) {
+      // Windows has no home folder to start in: the first fixed drive.
+      char first = 'C';
+      while (first < 'Z' && platform::GetDriveType(first) != 3) ++first;
+      QCOMPARE(main->Browser()->Listing().CurrentPath, std::string(1, first) + ":\\");
+      QCOMPARE(box->currentText(), QString(first) + ":\\");
+      return;
+    }
     const QString host = QString::fromStdString(h.drive.host());
     QCOMPARE(main->Browser()->Listing().CurrentPath, std::string("C:\\home\\me\\"));
     QCOMPARE(box->currentText(), host + "/home/me/");
@@ -240,7 +248,7 @@ class BrowserTest : public QObject {
     for (const char* name : {"del/a.txt", "del/b.txt", "del/c.txt"}) h.drive.WriteFile(name, "x");
     h.drive.MakeDir("del/folder");
     h.drive.WriteFile("trash-home/.keep", "");
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(h.drive.Shown("/trash-home")));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(h.drive.host() + "/trash-home"));
     QCOMPARE(h.Start({}), -1);
     TFormMain* main = h.Main();
     TypePath(main, "C:\\del\\");
@@ -260,14 +268,15 @@ class BrowserTest : public QObject {
     QVERIFY(!h.drive.Exists("del/folder"));
     QVERIFY(h.drive.Exists("del/c.txt"));
     QVERIFY(h.drive.Exists("del"));
-    // The folder went to the trash, not away for good.
-    QVERIFY(h.drive.Exists("trash-home/Trash/files/folder"));
+    // The folder went to the trash, not away for good (on Windows to the
+    // system's Recycle Bin, which this test does not look into).
+    if (!guitest::HostIsWindows()) QVERIFY(h.drive.Exists("trash-home/Trash/files/folder"));
 
     Select(main, "c.txt");
     messagetest::QueueAnswer(umrNo);
     main->Browser()->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text,
-             QString::fromStdString("Are you sure want to delete \"" + h.drive.Shown("/del/c.txt\") ?"));
+             QString::fromStdString("Are you sure want to delete \"" + h.drive.Shown("/del/c.txt") + "\" ?"));
     QCOMPARE(messagetest::Log().back().buttons, int(umbYesNo));
     QVERIFY(h.drive.Exists("del/c.txt"));
 
@@ -284,7 +293,7 @@ class BrowserTest : public QObject {
     h.drive.WriteFile("data/photos/p.jpg", "p");
     h.drive.WriteFile("dataphotos/keep.txt", "k");
     h.drive.WriteFile("trash-home/.keep", "");
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(h.drive.Shown("/trash-home")));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(h.drive.host() + "/trash-home"));
     QCOMPARE(h.Start({}), -1);
     TFormMain* main = h.Main();
     TypePath(main, "C:\\data");
@@ -293,7 +302,8 @@ class BrowserTest : public QObject {
     messagetest::QueueAnswer(umrYes);
     main->Browser()->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text,
-             QString::fromStdString("Are you sure want to remove the folder \"" + h.drive.Shown("/data/photos\") and all its contents?"));
+             QString::fromStdString("Are you sure want to remove the folder \"" + h.drive.Shown("/data/photos") +
+                                    "\" and all its contents?"));
     QVERIFY(!h.drive.Exists("data/photos"));
     QVERIFY(h.drive.Exists("dataphotos/keep.txt"));
 
@@ -307,6 +317,7 @@ class BrowserTest : public QObject {
     Harness h;
     h.drive.WriteFile("a/victim.txt", "keep me");
     h.drive.WriteFile("a/share/..\\victim.txt", "planted");
+    if (h.drive.ReadFile("a/victim.txt") == "planted") QSKIP("a backslash separates names on this host");
     h.drive.MakeDir("a/share/..\\..\\..\\..\\..\\..\\..\\..");
     h.drive.WriteFile("a/share/ok.txt", "ok");
     QCOMPARE(h.Start({}), -1);
@@ -330,7 +341,7 @@ class BrowserTest : public QObject {
     messagetest::QueueAnswer(umrClosed);
     main->Browser()->DeleteSelection();
     QCOMPARE(messagetest::Log().back().text,
-             QString::fromStdString("Unable to delete \"" + h.drive.Shown("/b/locked.txt\")."));
+             QString::fromStdString("Unable to delete \"" + h.drive.Shown("/b/locked.txt") + "\"."));
     QCOMPARE(messagetest::Log().back().kind, int(umkError));
     QVERIFY(!h.drive.Exists("b/free.txt"));
     QVERIFY(h.drive.Exists("b/locked.txt"));

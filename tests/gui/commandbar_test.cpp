@@ -105,7 +105,7 @@ class CommandBarTest : public QObject {
                QString("Unable to extract object of selected type."));
     } else if (expect == "delete") {
       QCOMPARE(LastMessage(),
-               QString::fromStdString("Are you sure want to delete \"" + h.drive.Shown("/d/a.txt\") ?"));
+               QString::fromStdString("Are you sure want to delete \"" + h.drive.Shown("/d/a.txt") + "\" ?"));
     } else if (expect == "home page") {
       QCOMPARE(h.desktop.addresses.size(), size_t(1));
     } else if (expect == "wizard") {
@@ -115,8 +115,7 @@ class CommandBarTest : public QObject {
     } else if (expect == "about") {
       QVERIFY(h.App().AboutPage()->isVisible());
     } else if (expect == "help") {
-      QCOMPARE(LastMessage(),
-               QString::fromStdString("Unable to find help file. (" + h.drive.Shown("/prog/manual/index.html)")));
+      QCOMPARE(LastMessage(), QString::fromStdString(guitest::ProgramHelpFile().missingMessage));
     } else if (expect == "test") {
       QCOMPARE(LastMessage(), QString("Please select *.VYK archive file for this operation."));
     } else if (expect == "repair") {
@@ -229,6 +228,7 @@ class CommandBarTest : public QObject {
     h.drive.MakeDir("e");
     qputenv("ZORBEX_DRIVES", QByteArray::fromStdString("C=" + h.drive.host() + ";E=" + h.drive.host() + "/e"));
     platform::ReloadDriveMap();
+    if (platform::GetDriveType('E') != 3) QSKIP("this host has no drive map to give the drive E:");
     QCOMPARE(h.Start({}), -1);
     TFormMain* main = h.Main();
     TFormArchiveCreatePage0* create = h.App().CreatePage0();

@@ -28,8 +28,8 @@ class ForeignArchiveTest : public QObject {
  private slots:
   void cleanup() { QCOMPARE(messagetest::UnexpectedCount(), 0); }
 
-  // ZORBEX_FOREIGN_ARCHIVE: the archive; ZORBEX_FOREIGN_NAMES: the names
-  // its view must show, ';' between them.
+  // ZORBEX_FOREIGN_ARCHIVE: the archive; ZORBEX_FOREIGN_NAMES: the stored
+  // names its view must show, ';' between them.
   void viewCommandShowsAnArchiveOfTheOtherHost() {
     const QString archive = Given("ZORBEX_FOREIGN_ARCHIVE");
     if (archive.isEmpty()) QSKIP("no archive of the other host given");

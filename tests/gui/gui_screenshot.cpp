@@ -8,6 +8,7 @@
 //   gui_screenshot OUT.png progress FOLDER  the create progress page held at file 3 of FOLDER
 //   gui_screenshot OUT.png information      the information dialog of an archive at 75 %
 //   gui_screenshot OUT.png tosfx ARCHIVE    the default-to-SFX wizard for ARCHIVE
+//   gui_screenshot OUT.png extract ARCHIVE  the extract page for ARCHIVE
 //   gui_screenshot OUT.png tips|file|help|settings|about   the Home page with its key
 //                                           tips, the File and Help pages, the settings
 //                                           dialog, the About dialog
@@ -19,9 +20,11 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
+#include <QPainter>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include <semaphore>
@@ -41,9 +44,28 @@
 
 namespace {
 
+// The screen as the windows drew it.  Where the system gives no picture of
+// its screen (the Windows build under wine grabs a black desktop), the
+// visible windows are drawn where they stand instead, the main window
+// first and the dialogs over it.
 void Grab(const QString& out) {
   QApplication::processEvents();
-  const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(0);
+  QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(0);
+  const QImage image = picture.toImage();
+  bool blank = true;
+  for (int y = 0; y < image.height() && blank; y += 7)
+    for (int x = 0; x < image.width() && blank; x += 7) blank = image.pixel(x, y) == image.pixel(0, 0);
+  if (blank) {
+    QWidgetList windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) windows.append(w);
+    std::stable_sort(windows.begin(), windows.end(), [](QWidget* a, QWidget* b) {
+      return a->inherits("gui::TFormMain") && !b->inherits("gui::TFormMain");
+    });
+    QPainter painter(&picture);
+    painter.fillRect(picture.rect(), QColor(0x3A, 0x6E, 0xA5));
+    for (QWidget* w : windows) painter.drawPixmap(w->frameGeometry().topLeft(), w->grab());
+  }
   if (!picture.save(out)) std::fprintf(stderr, "cannot save %s\n", qPrintable(out));
 }
 
@@ -78,6 +100,7 @@ int WriteIcon(const QString& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  gui::ChooseToolkitPlatform();
   QApplication application(argc, argv);
   if (argc < 3) {
     std::fprintf(stderr, "usage: gui_screenshot OUT.png main FOLDER | archive ARCHIVE | error\n");
@@ -142,13 +165,18 @@ int main(int argc, char** argv) {
     program.InformationPage()->Fill("C:\\home\\me\\photos.vyk", loaded);
     program.InformationPage()->Open();
     grabSoon(300);
-  } else if (scenario == "tosfx") {
+  } else if (scenario == "tosfx" || scenario == "extract") {
+    // The archive chosen in its folder, as a person would.
     const size_t folderEnd = target.rfind('\\');
-    main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(typed.left(typed.lastIndexOf('/') + 1));
+    main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")
+        ->setEditText(QString::fromStdString(platform::DisplayPath(target.substr(0, folderEnd + 1))));
     auto* grid = main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
     for (int row = 0; row < grid->rowCount(); ++row)
       if (grid->item(row, 1)->text().toStdString() == target.substr(folderEnd + 1)) grid->selectRow(row);
-    ops->StartConvertToSFX(gui::osSelection);
+    if (scenario == "tosfx")
+      ops->StartConvertToSFX(gui::osSelection);
+    else
+      ops->StartExtractArchive(gui::osSelection);
     grabSoon(300);
   } else if (scenario == "tips" || scenario == "file" || scenario == "help" || scenario == "settings" ||
              scenario == "about") {

@@ -122,6 +122,18 @@ QString LastMessage() {
   return log.empty() ? QString() : log.back().text;
 }
 
+bool HostIsWindows() { return platform::WindowsVersion().has_value(); }
+
+HelpFile ProgramHelpFile() {
+  HelpFile help;
+  help.path = platform::HelpFileCandidates().front();
+  help.relative = help.path.substr(3);
+  for (char& c : help.relative)
+    if (c == '\\') c = '/';
+  help.missingMessage = "Unable to find help file. (" + platform::DisplayPath(help.path) + ")";
+  return help;
+}
+
 int MakeArchive(const std::string& sourceList, const std::string& archivePath, uint8_t archiveType) {
   engine::EngineReporter quiet;
   const size_t folderEnd = archivePath.rfind('\\');

@@ -77,6 +77,19 @@ void Select(gui::TFormMain* main, const QString& name);
 // The text of the last message box shown; empty when none was.
 QString LastMessage();
 
+// This host's help file beside the program folder C:\prog\ (the first
+// place the Help item looks): its drive-form path, the same below the
+// temporary drive ("prog/..."), and the message the Help item shows while
+// it is missing.
+struct HelpFile {
+  std::string path, relative, missingMessage;
+};
+HelpFile ProgramHelpFile();
+
+// Whether the suites run on Windows (built for it, under wine), where a few
+// cases take the host's own form.
+bool HostIsWindows();
+
 // Makes an archive with the engine; the result code (0 success).
 int MakeArchive(const std::string& sourceList, const std::string& archivePath, uint8_t archiveType = 0);
 

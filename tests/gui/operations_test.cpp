@@ -8,6 +8,9 @@
 #include <QTableWidget>
 #include <QtTest>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <semaphore>
 #include <thread>
 
@@ -17,6 +20,7 @@
 #include "engine/sfx_modules.h"
 #include "engine/state.h"
 #include "gui/ArchiveOperations.h"
+#include "gui/DesktopActions.h"
 #include "gui/EngineRunner.h"
 #include "gui/FormArchiveCreatePage0.h"
 #include "gui/FormArchiveCreatePage1.h"
@@ -80,7 +84,6 @@ class OperationsTest : public QObject {
     TFormArchiveCreatePage0* page = h.App().CreatePage0();
     TypePath(main, "C:\\data\\");
     // The proposals are shown as this host names the places.
-    const QString host = QString::fromStdString(h.drive.host());
     struct Case {
       const char* row;
       const char* sources;  // below the drive's host folder
@@ -94,8 +97,8 @@ class OperationsTest : public QObject {
       ops->StartCreateArchive(osSelection);
       QVERIFY(page->isVisible());
       QVERIFY(!main->isEnabled());
-      QCOMPARE(page->Sources()->text(), host + c.sources);
-      QCOMPARE(page->Archive()->text(), host + c.archive);
+      QCOMPARE(page->Sources()->text(), QString::fromStdString(h.drive.Shown(c.sources)));
+      QCOMPARE(page->Archive()->text(), QString::fromStdString(h.drive.Shown(c.archive)));
       QTest::mouseClick(page->findChild<QPushButton*>("Button_CreateArchiveDialog_Cancel"), Qt::LeftButton);
       QVERIFY(!page->isVisible());
       QVERIFY(main->isEnabled());
@@ -103,8 +106,9 @@ class OperationsTest : public QObject {
     // Several rows: every one but "..", and the name for several objects.
     SelectRows(main, RowNamed(main, ".."), RowNamed(main, "set.old"));
     ops->StartCreateArchive(osSelection);
-    QCOMPARE(page->Sources()->text(), host + "/data/photos;" + host + "/data/set.old;");
-    QCOMPARE(page->Archive()->text(), host + "/data/multipleobjects.vyk");
+    QCOMPARE(page->Sources()->text(),
+             QString::fromStdString(h.drive.Shown("/data/photos;") + h.drive.Shown("/data/set.old;")));
+    QCOMPARE(page->Archive()->text(), QString::fromStdString(h.drive.Shown("/data/multipleobjects.vyk")));
     page->Close();
     // ".." alone opens nothing.
     Select(main, "..");
@@ -453,6 +457,56 @@ class OperationsTest : public QObject {
     QVERIFY(!h.drive.Exists("out/src/a.txt"));
   }
 
+  // The real Repair launch with only the start of the command recorded: the
+  // utility beside the program runs in the desktop's terminal on the
+  // archive's host path (one argument, spaces and all) and waits for Enter;
+  // without a terminal a message names the command.
+  void testRepairStartsTheUtilityInATerminal() {
+    if (guitest::HostIsWindows()) QSKIP("on Windows the utility opens a console window of its own through the shell");
+    Harness h;
+    struct CommandDesktop : gui::DesktopActions {
+      std::vector<std::vector<std::string>> started;
+      bool StartCommand(const std::vector<std::string>& command) override {
+        started.push_back(command);
+        return true;
+      }
+    } desktop;
+    gui::SetDesktop(&desktop);
+    const std::optional<std::string> savedTerminal = platform::EnvironmentValue("TERMINAL");
+    const std::optional<std::string> savedPath = platform::EnvironmentValue("PATH");
+    const std::string archive = "C:\\t\\my archive.vyk";
+
+    QCOMPARE(int(desktop.LaunchReconstructionUtility(archive)), 1);  // no utility yet
+    QVERIFY(desktop.started.empty());
+
+    h.drive.WriteFile("prog/ZRBXRU32", "#!/bin/sh\n");
+    h.drive.WriteFile("bin/my-terminal", "#!/bin/sh\n");
+    h.drive.MakeDir("nothing");
+    std::filesystem::permissions(h.drive.Host("C:\\prog\\ZRBXRU32"), std::filesystem::perms::owner_all);
+    std::filesystem::permissions(h.drive.Host("C:\\bin\\my-terminal"), std::filesystem::perms::owner_all);
+    qputenv("TERMINAL", QByteArray::fromStdString(h.drive.Host("C:\\bin\\my-terminal")));
+    QCOMPARE(int(desktop.LaunchReconstructionUtility(archive)), 0);
+    const std::vector<std::vector<std::string>> expected = {{h.drive.Host("C:\\bin\\my-terminal"), "-e",
+                                                             h.drive.Host("C:\\prog\\ZRBXRU32"), "/wait",
+                                                             h.drive.Host(archive)}};
+    QCOMPARE(desktop.started, expected);
+
+    qunsetenv("TERMINAL");
+    qputenv("PATH", QByteArray::fromStdString(h.drive.Host("C:\\nothing")));
+    messagetest::QueueAnswer(umrClosed);
+    QCOMPARE(int(desktop.LaunchReconstructionUtility(archive)), 0);
+    QCOMPARE(desktop.started.size(), size_t(1));
+    QCOMPARE(LastMessage(),
+             QString::fromStdString("No terminal window could be opened for the reconstruction "
+                                    "utility. Run it in a terminal:\n\n'" +
+                                    h.drive.Host("C:\\prog\\ZRBXRU32") + "' '/wait' '" + h.drive.Host(archive) + "'"));
+    QCOMPARE(messagetest::Log().back().kind, int(umkWarning));
+
+    if (savedTerminal) qputenv("TERMINAL", QByteArray::fromStdString(*savedTerminal));
+    if (savedPath) qputenv("PATH", QByteArray::fromStdString(*savedPath));
+    gui::SetDesktop(&h.desktop);
+  }
+
   void testRepairAndInformation() {
     Harness h;
     h.drive.WriteFile("src/a.txt", std::string(30000, 'q'));
@@ -654,7 +708,8 @@ class OperationsTest : public QObject {
     page->Next()->click();
     QVERIFY(WaitForOperation());
     QCOMPARE(messagetest::Log().back().kind, int(umkError));
-    QCOMPARE(LastMessage(), QString::fromStdString("ERROR(5): Unable to create file. (\"" + host + "/nodir/x.vyk\")"));
+    QCOMPARE(LastMessage(),
+             QString::fromStdString("ERROR(5): Unable to create file. (\"" + h.drive.Shown("/nodir/x.vyk") + "\")"));
 
     ops->StartCreateArchive(osArguments, "C:\\src\\", "C:\\x.vyk");
     page->Sources()->setText(QString::fromStdString(host + "/src/"));
@@ -684,6 +739,7 @@ class OperationsTest : public QObject {
   // What creation had to leave out comes in one warning box after its
   // result: here a folder chain deeper than a host path may be.
   void createNamesFoldersLeftOut() {
+    if (guitest::HostIsWindows()) QSKIP("Windows reaches paths of any length through its extended form");
     Harness h;
     h.drive.WriteFile("src/a.txt", "kept");
     const testsupport::TooDeepChain chain = testsupport::MakeTooDeepChain(h.drive.Shown("/src/deep"));

@@ -220,18 +220,18 @@ class StartUpTest : public QObject {
     QCOMPARE(h.Start({}), -1);
     messagetest::QueueAnswer(umrClosed);
     h.Main()->OpenHelpFile();
-    QCOMPARE(Texts(),
-             std::vector<std::string>{"Unable to find help file. (" + h.drive.Shown("/prog/manual/index.html)")});
+    const guitest::HelpFile help = guitest::ProgramHelpFile();
+    QCOMPARE(Texts(), std::vector<std::string>{help.missingMessage});
     QVERIFY(h.desktop.documents.empty());
-    h.drive.WriteFile("prog/manual/index.html", "help");
+    h.drive.WriteFile(help.relative, "help");
     h.Main()->OpenHelpFile();
-    QCOMPARE(h.desktop.documents, std::vector<std::string>{"C:\\prog\\manual\\index.html"});
+    QCOMPARE(h.desktop.documents, std::vector<std::string>{help.path});
     h.Main()->OpenHomePage();
     QCOMPARE(h.desktop.addresses, std::vector<std::string>{kHomePageAddress});
 
     // The help command of the command line opens it at start.
     Harness again;
-    again.drive.WriteFile("prog/manual/index.html", "help");
+    again.drive.WriteFile(help.relative, "help");
     QCOMPARE(again.Start({"/?"}), -1);
     QCOMPARE(again.desktop.documents.size(), size_t(1));
   }
@@ -241,6 +241,8 @@ class StartUpTest : public QObject {
   // <prefix>/lib/zorbex/, the manual in <prefix>/share/zorbex/manual/),
   // preferring the one beside the program.
   void helpFindsTheManualWhereItIsKept() {
+    if (guitest::ProgramHelpFile().relative.find("manual/") == std::string::npos)
+      QSKIP("this host's help is one compiled file beside the program");
     struct Layout {
       const char* programFolder;
       std::vector<std::string> manuals;

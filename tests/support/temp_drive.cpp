@@ -27,8 +27,10 @@ void TempDrive::MakeDir(const std::string& relative) const { fs::create_director
 
 bool TempDrive::Exists(const std::string& relative) const { return fs::exists(fs::path(host_ + "/" + relative)); }
 
-void TempDrive::MakeFolderLink(const std::string& target, const std::string& link) const {
-  fs::create_directory_symlink(fs::path(host_ + "/" + target), fs::path(host_ + "/" + link));
+bool TempDrive::MakeFolderLink(const std::string& target, const std::string& link) const {
+  std::error_code ec;
+  fs::create_directory_symlink(fs::path(host_ + "/" + target), fs::path(host_ + "/" + link), ec);
+  return !ec;
 }
 
 std::string PseudoRandom(size_t length, uint32_t seed) {

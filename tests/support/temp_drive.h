@@ -30,8 +30,9 @@ class TempDrive {
   std::string ReadFile(const std::string& relative) const;
   void MakeDir(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
-  // A symbolic link to a folder, both relative to the folder.
-  void MakeFolderLink(const std::string& target, const std::string& link) const;
+  // A symbolic link to a folder, both relative to the folder; false where
+  // this host does not let the user make one.
+  bool MakeFolderLink(const std::string& target, const std::string& link) const;
 
  private:
   std::string host_;

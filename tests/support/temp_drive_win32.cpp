@@ -34,7 +34,14 @@ TempDrive::TempDrive() {
   if (owned == nullptr || std::string(owned) != "1")
     throw std::runtime_error("drive C: is not a test drive here (ZORBEX_TEST_DRIVE_C=1 is not set)");
   host_ = "C:";
-  for (const auto& entry : fs::directory_iterator("C:/")) kept_.push_back(entry.path().filename().string());
+  // What the drive held when the first one was made: a drive made while
+  // another lives (two programs in one test) must not keep the other's files.
+  static const std::vector<std::string> baseline = [] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator("C:/")) names.push_back(entry.path().filename().string());
+    return names;
+  }();
+  kept_ = baseline;
 }
 
 TempDrive::~TempDrive() {

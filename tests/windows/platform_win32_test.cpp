@@ -262,9 +262,15 @@ TEST(PlatformWin32Paths, DrivesAndPathForms) {
     std::string given, expected;
   };
   const std::vector<Case> cases = {
-      {"D:\\Data\\x.txt", "D:\\Data\\x.txt"},      {"\\\\server\\share\\x", "\\\\server\\share\\x"},
-      {"sub\\file.txt", here + "\\sub\\file.txt"}, {"sub/other/", here + "\\sub\\other\\"},
+      {"D:\\Data\\x.txt", "D:\\Data\\x.txt"},
+      {"\\\\server\\share\\x", "\\\\server\\share\\x"},
+      {"sub\\file.txt", here + "\\sub\\file.txt"},
+      {"sub/other/", here + "\\sub\\other\\"},
       {"sub\\..\\up.txt", here + "\\up.txt"},
+      // What the toolkit's dialogs and dropped files give: drive form with slashes.
+      {"C:/Users/me/data.vyk", "C:\\Users\\me\\data.vyk"},
+      {"D:/Photos/", "D:\\Photos\\"},
+      {"//server/share/x", "\\\\server\\share\\x"},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::ToDrivePath(c.given), c.expected) << c.given;
   EXPECT_EQ(platform::ToDrivePathList("\"a.txt;C:\\b\""), "\"" + here + "\\a.txt;C:\\b\"");

@@ -22,7 +22,8 @@ seq 1 50000 >"$work/tree/numbers.txt"
 
 "$bin/ZRBX64c" "$work/tree" "$work/linux.vyk" /a /ini- /screen- >/dev/null
 export ZORBEX_FOREIGN_ARCHIVE="$(winpath "$work/linux.vyk")"
-export ZORBEX_FOREIGN_NAMES="a.txt;Grüße.txt;empty.dat;noise.bin;numbers.txt"
+# The names as stored: below the packed folder's own name.
+export ZORBEX_FOREIGN_NAMES='\tree\docs\a.txt;\tree\docs\Grüße.txt;\tree\docs\deep\empty.dat;\tree\docs\deep\noise.bin;\tree\numbers.txt'
 export ZORBEX_FOREIGN_SOURCE="$(winpath "$work/tree")"
 export ZORBEX_FOREIGN_OUT="$(winpath "$work/windows.vyk")"
 bash "$here/run_gui_tests.sh" "$wine" "$prefix" "$program" ForeignArchiveTest

@@ -21,6 +21,9 @@ if [ ! -f "$prefix/system.reg" ]; then
   fi
   flock -u 9
 fi
+# What an earlier run that was killed left on the drive goes first.
+find "$prefix/drive_c" -mindepth 1 -maxdepth 1 ! -name windows ! -name users ! -name ProgramData \
+  ! -name 'Program Files' ! -name 'Program Files (x86)' -exec rm -rf {} +
 fonts=/usr/share/fonts/truetype/dejavu
 export ZORBEX_TEST_DRIVE_C=1 WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR="Z:${fonts//\//\\}"
 export WINEQT_LOGGING_RULES='qt.qpa.*=false'
