@@ -221,6 +221,9 @@ TEST_P(WindowsE2E, ZipPackageUnpacksAndRunsInAFreshPrefix) {
   for (const auto& entry : fs::directory_iterator(H("package"))) files.push_back(entry.path().filename().string());
   std::sort(files.begin(), files.end());
   std::vector<std::string> expected = {"README.TXT", GetParam(), "ZORBEX.INI", "ZRBXRU32.exe", "ZRBXSFXM.DAT"};
+  // The 64-bit package carries the graphical program where the build made it.
+  if (is64 && fs::exists(std::string(ZORBEX_BINARY_DIR) + "/windows-x86_64/bin/ZRBX64.exe"))
+    expected.push_back("ZRBX64.exe");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(files, expected);
 
