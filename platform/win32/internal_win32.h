@@ -52,6 +52,12 @@ bool ReadInputLine(std::string& line, bool echo);
 double DayCountOfFileTime(const FILETIME& utc);
 // The hidden temporary name for a new file; a different one every call.
 std::string NextTemporaryName();
+// Opens a file, program or address through the shell's "open" verb, in a
+// normal window, after what this program printed so far has gone out;
+// parameters and the working folder may be empty.  False when nothing was
+// started.
+bool ShellOpen(const std::wstring& target, const std::wstring& parameters = std::wstring(),
+               const std::wstring& folder = std::wstring());
 // The reason a host call failed, in a few words for a message.
 std::string ReasonText(DWORD error);
 

@@ -182,19 +182,10 @@ std::optional<std::string> EnvironmentValue(std::string_view name) {
 void ReturnLargeBuffersToSystem() {}
 
 bool StartProgram(std::string_view path, std::string_view parameters) {
-  detail::FlushStandardOutput();
   const std::wstring file = win32::Wide(win32::FullPath(path));
-  const std::wstring arguments = win32::Wide(parameters);
-  std::wstring folder = file.substr(0, file.find_last_of(L'\\') == std::wstring::npos ? 0 : file.find_last_of(L'\\'));
-  SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-  info.lpVerb = L"open";
-  info.lpFile = file.c_str();
-  info.lpParameters = arguments.empty() ? nullptr : arguments.c_str();
-  info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
-  info.nShow = SW_SHOWNORMAL;
-  return ShellExecuteExW(&info) != 0;
+  const size_t slash = file.find_last_of(L'\\');
+  return win32::ShellOpen(file, win32::Wide(parameters),
+                          slash == std::wstring::npos ? std::wstring() : file.substr(0, slash));
 }
 
 void IgnoreInterruptKey() { SetConsoleCtrlHandler(nullptr, TRUE); }

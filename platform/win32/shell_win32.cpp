@@ -36,23 +36,21 @@ bool OpenInTextEditor(std::string_view path) {
   return true;
 }
 
-namespace {
-
-bool ShellOpen(const std::wstring& target) {
+bool win32::ShellOpen(const std::wstring& target, const std::wstring& parameters, const std::wstring& folder) {
   detail::FlushStandardOutput();
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
   info.lpVerb = L"open";
   info.lpFile = target.c_str();
+  info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+  info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
   info.nShow = SW_SHOWNORMAL;
   return ShellExecuteExW(&info) != 0;
 }
 
-}  // namespace
+bool OpenDocument(std::string_view path) { return win32::ShellOpen(win32::Wide(win32::FullPath(path))); }
 
-bool OpenDocument(std::string_view path) { return ShellOpen(win32::Wide(win32::FullPath(path))); }
-
-bool OpenAddress(std::string_view address) { return ShellOpen(win32::Wide(address)); }
+bool OpenAddress(std::string_view address) { return win32::ShellOpen(win32::Wide(address)); }
 
 }  // namespace platform

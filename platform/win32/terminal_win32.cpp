@@ -45,18 +45,9 @@ std::string ExecutableFileName(std::string_view name) {
 }
 
 bool RunConsoleProgram(std::string_view path, std::string_view parameter) {
-  detail::FlushStandardOutput();
-  const std::wstring file = win32::Wide(win32::FullPath(path));
   // The parameter is one argument, whatever spaces it holds.
   const std::wstring arguments = parameter.empty() ? std::wstring() : QuotedArgument(win32::Wide(parameter));
-  SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-  info.lpVerb = L"open";
-  info.lpFile = file.c_str();
-  info.lpParameters = arguments.empty() ? nullptr : arguments.c_str();
-  info.nShow = SW_SHOWNORMAL;
-  return ShellExecuteExW(&info) != 0;
+  return win32::ShellOpen(win32::Wide(win32::FullPath(path)), arguments);
 }
 
 std::vector<std::string> TerminalWindowCommand(const std::vector<std::string>& command) { return command; }
