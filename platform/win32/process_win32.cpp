@@ -181,6 +181,19 @@ std::optional<std::string> EnvironmentValue(std::string_view name) {
 // The process heap gives large blocks back by itself.
 void ReturnLargeBuffersToSystem() {}
 
+bool win32::ShellOpen(const std::wstring& target, const std::wstring& parameters, const std::wstring& folder) {
+  detail::FlushStandardOutput();
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = L"open";
+  info.lpFile = target.c_str();
+  info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+  info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  return ShellExecuteExW(&info) != 0;
+}
+
 bool StartProgram(std::string_view path, std::string_view parameters) {
   const std::wstring file = win32::Wide(win32::FullPath(path));
   const size_t slash = file.find_last_of(L'\\');

@@ -5,8 +5,6 @@
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/win32/internal_win32.h"
-// After <windows.h>, which it needs.
-#include <shellapi.h>
 
 namespace platform {
 
@@ -34,19 +32,6 @@ bool OpenInTextEditor(std::string_view path) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return true;
-}
-
-bool win32::ShellOpen(const std::wstring& target, const std::wstring& parameters, const std::wstring& folder) {
-  detail::FlushStandardOutput();
-  SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-  info.lpVerb = L"open";
-  info.lpFile = target.c_str();
-  info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
-  info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
-  info.nShow = SW_SHOWNORMAL;
-  return ShellExecuteExW(&info) != 0;
 }
 
 bool OpenDocument(std::string_view path) { return win32::ShellOpen(win32::Wide(win32::FullPath(path))); }
