@@ -46,22 +46,10 @@ fi
 mkdir -p "$cache"
 work="$cache/qt-$upstream-mingw64-$key.build"
 rm -rf "$work" "$prefix"
-mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/source"
+mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 echo "qt-windows: building Qt $upstream for 64-bit Windows into $prefix (once per machine; about 15 minutes on 2 cores)" >&2
-
-# Debian's source through a private apt configuration with a deb-src entry;
-# the system's own configuration is left as it is.
-echo "deb-src http://deb.debian.org/debian bookworm main" >"$work/sources.list"
-cat >"$work/apt.conf" <<CONF
-Dir::Etc::SourceList "$work/sources.list";
-Dir::Etc::SourceParts "/nonexistent";
-Dir::State::Lists "$work/lists";
-Dir::Cache "$work/cache";
-Debug::NoLocking "true";
-CONF
-APT_CONFIG="$work/apt.conf" apt-get -qq update >&2
-(cd "$work/source" && APT_CONFIG="$work/apt.conf" apt-get -qq source --download-only "qt6-base=$version" >&2 2>/dev/null)
+bash "$here/debian-source.sh" qt6-base "$version" "$work/source"
 tar -xJf "$work"/source/qt6-base_*.orig.tar.xz -C "$work"
 src=$(echo "$work"/qtbase-everywhere-src-*)
 
@@ -73,10 +61,12 @@ cd "$work/build"
   -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)/cmake" \
   >"$work/configure.log" 2>&1 || { tail -n 40 "$work/configure.log" >&2; exit 1; }
 # Progress: one line every 5% of the build's steps.
-cmake --build . --parallel "$(nproc)" 2>&1 | awk '
+if ! cmake --build . --parallel "$(nproc)" 2>&1 | awk '
   /^\[[0-9]+\/[0-9]+\]/ { split(substr($1, 2), a, "/"); p = int(a[1] * 20 / a[2]); if (p > last) { last = p; printf "qt-windows: %d%% built\n", p * 5 > "/dev/stderr" } next }
-  /error|Error|FAILED/ { print > "/dev/stderr" }'
-[ "${PIPESTATUS[0]}" -eq 0 ] || { echo "qt-windows: the build failed" >&2; exit 1; }
+  /error|Error|FAILED/ { print > "/dev/stderr" }'; then
+  echo "qt-windows: the build failed" >&2
+  exit 1
+fi
 cmake --install . >/dev/null
 touch "$prefix/.complete"
 echo "$prefix"

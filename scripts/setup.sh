@@ -48,19 +48,9 @@ fetch_libdeflate() {
   version=$(dpkg-query -W -f='${Version}\n' libdeflate-dev 2>/dev/null | head -n 1)
   [ -n "$version" ] || return 0
   work=$(mktemp -d)
-  mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/source"
-  echo "deb-src http://deb.debian.org/debian bookworm main" >"$work/sources.list"
-  cat >"$work/apt.conf" <<CONF
-Dir::Etc::SourceList "$work/sources.list";
-Dir::Etc::SourceParts "/nonexistent";
-Dir::State::Lists "$work/lists";
-Dir::Cache "$work/cache";
-Debug::NoLocking "true";
-CONF
-  if APT_CONFIG="$work/apt.conf" apt-get -qq update >/dev/null 2>&1 &&
-    (cd "$work/source" && APT_CONFIG="$work/apt.conf" apt-get -qq source --download-only "libdeflate=$version" >/dev/null 2>&1); then
+  if bash "$repo/scripts/debian-source.sh" libdeflate "$version" "$work"; then
     mkdir -p "$target"
-    tar -xzf "$work"/source/libdeflate_*.orig.tar.gz -C "$target" --strip-components=1
+    tar -xzf "$work"/libdeflate_*.orig.tar.gz -C "$target" --strip-components=1
   else
     echo "setup: could not fetch libdeflate's source; the Windows programs use zlib" >&2
   fi
