@@ -95,12 +95,7 @@ void ReadCopy(platform::File& file, uint64_t offset, uint64_t limit, uint64_t bl
       return fail(at, b, "missing: the archive ends at byte " + Thousands(limit));
     uint8_t raw[kBlockDescriptorSize];
     if (!ReadAt(file, at, raw, sizeof raw)) return fail(at, b, "cannot be read");
-    TStructureBlockDescriptor d;
-    d.DataSizeNotCompressedState = GetU32(raw);
-    d.DataSizeCompressedState = GetU32(raw + 4);
-    d.HashNotCompressedState = GetU32(raw + 8);
-    d.HashCompressedState = GetU32(raw + 12);
-    d.HashDigest = GetU32(raw + 16);
+    const TStructureBlockDescriptor d = DecodeBlockDescriptor(raw);
     if (ComputeDescriptorDigest(d) != d.HashDigest) return fail(at, b, "block descriptor does not match its checksum");
     const uint64_t storedAt = at + kBlockDescriptorSize;
     if (d.DataSizeCompressedState > limit - storedAt)
@@ -374,10 +369,9 @@ bool ReadArchiveStructures(const std::string& archivePath, TArchiveCheck& check)
     // Without its signature a default archive is told from any other file
     // by the first block of its primary backup structures.
     uint8_t d[kBlockDescriptorSize];
-    const bool backupFound =
-        limit >= start + kHeaderSize + kBlockDescriptorSize && ReadAt(*file, start + kHeaderSize, d, sizeof d) &&
-        ComputeDescriptorDigest({GetU32(d), GetU32(d + 4), GetU32(d + 8), GetU32(d + 12), GetU32(d + 16)}) ==
-            GetU32(d + 16);
+    const bool backupFound = limit >= start + kHeaderSize + kBlockDescriptorSize &&
+                             ReadAt(*file, start + kHeaderSize, d, sizeof d) &&
+                             ComputeDescriptorDigest(DecodeBlockDescriptor(d)) == DecodeBlockDescriptor(d).HashDigest;
     if (!signature && !check.sfx && !backupFound) {
       check.failure = "the file is not a VYK archive";
       return false;

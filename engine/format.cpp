@@ -21,6 +21,16 @@ void PutLocator(uint8_t* p, const TStructureLocator& l) {
 
 }  // namespace
 
+TStructureBlockDescriptor DecodeBlockDescriptor(const uint8_t* p) {
+  TStructureBlockDescriptor d;
+  d.DataSizeNotCompressedState = GetU32(p);
+  d.DataSizeCompressedState = GetU32(p + 4);
+  d.HashNotCompressedState = GetU32(p + 8);
+  d.HashCompressedState = GetU32(p + 12);
+  d.HashDigest = GetU32(p + 16);
+  return d;
+}
+
 TStructureLocator DecodeLocator(const uint8_t* p) {
   TStructureLocator l;
   l.Offset = GetU64(p);

@@ -158,6 +158,8 @@ using TFileStructure0To32MBBlockFile = TStructureBlockDescriptor;
 
 // CRC-32 of the first four descriptor fields as 16 little-endian bytes.
 uint32_t ComputeDescriptorDigest(const TStructureBlockDescriptor& d);
+// A block descriptor from its 20 stored bytes (five little-endian words).
+TStructureBlockDescriptor DecodeBlockDescriptor(const uint8_t* p);
 
 // A structure block in memory: its slice, its stored form and descriptor.
 struct TStructureBlockMemory {

@@ -133,18 +133,12 @@ uint8_t LoadStructure(platform::File& file, const ArchivePlace& place, const TSt
 
   uint64_t joinedLength = 0;
   for (uint64_t b = 0; b < loc.BlockCount; ++b) {
-    uint32_t fields[5];
-    for (uint32_t& field : fields) {
-      uint8_t raw[4];
-      if (file.Read(raw, 4) != 4) return codes.descriptorRead;
-      field = GetU32(raw);
-    }
+    // Word by word, as the descriptor was written.
+    uint8_t raw[kBlockDescriptorSize];
+    for (size_t word = 0; word < kBlockDescriptorSize; word += 4)
+      if (file.Read(raw + word, 4) != 4) return codes.descriptorRead;
     TStructureBlockDescriptor& d = block.Descriptor;
-    d.DataSizeNotCompressedState = fields[0];
-    d.DataSizeCompressedState = fields[1];
-    d.HashNotCompressedState = fields[2];
-    d.HashCompressedState = fields[3];
-    d.HashDigest = fields[4];
+    d = DecodeBlockDescriptor(raw);
     if (ComputeDescriptorDigest(d) != d.HashDigest) return codes.digest;
 
     // A stored length beyond the end of the file can only end in a short
