@@ -19,7 +19,9 @@
 # libraries, up to ZORBEX_BENCH_REAL_MIB (default 700) MiB: many small and
 # middle-sized files in deep folders, as users' trees are; "small" runs the
 # small-file tree alone.  The small-file tree is generated once in the work
-# folder.
+# folder.  ZORBEX_BENCH_BIN names a folder holding ZRBX64c and ZRBXRU32 to
+# measure in place of this tree's build (to compare two builds on the same
+# machine, one run after the other).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-1100}
@@ -32,10 +34,15 @@ command -v 7z >/dev/null || need+=(p7zip-full)
 if [ ${#need[@]} -gt 0 ]; then
   apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
 fi
-bash scripts/build.sh >/dev/null
 repo=$PWD
-bin=$repo/build/bin/ZRBX64c
-utility=$repo/build/bin/ZRBXRU32
+if [ -n "${ZORBEX_BENCH_BIN:-}" ]; then
+  programs=$(realpath "$ZORBEX_BENCH_BIN")
+else
+  bash scripts/build.sh >/dev/null
+  programs=$repo/build/bin
+fi
+bin=$programs/ZRBX64c
+utility=$programs/ZRBXRU32
 cores=$(nproc)
 
 mkdir -p "$work"
