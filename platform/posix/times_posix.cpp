@@ -1,16 +1,17 @@
-// Day-count date-times: days since 30 December 1899 00:00 in local time, the
-// fraction being the time of day.  This is how archives store their times.
+// Day-count date-times on Linux: days since 30 December 1899 00:00 in local
+// time, the fraction being the time of day.  This is how archives store their
+// times.
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cmath>
 #include <locale.h>
 #include <cstring>
 #include <ctime>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/posix/internal_posix.h"
 
 namespace platform {
 
@@ -97,13 +98,9 @@ double Now() {
 // user's LC_TIME locale (the C locale gives "12/13/26 14:05:09").  At exactly
 // midnight only the date is given, the time part being taken as unrecorded.
 std::string FormatDateTime(double dateTime) {
-  if (!std::isfinite(dateTime)) return std::string();
-  double days = std::floor(dateTime);
-  int64_t seconds = std::llround((dateTime - days) * 86400.0);
-  if (seconds >= 86400) {
-    days += 1;
-    seconds -= 86400;
-  }
+  double days;
+  int64_t seconds;
+  if (!detail::SplitDateTime(dateTime, days, seconds)) return std::string();
   int64_t y;
   unsigned m, d;
   CivilFromDays(int64_t(days) + kEpochDays, y, m, d);
