@@ -88,10 +88,11 @@ class ConsoleDevice {
   virtual bool IsInteractive() { return true; }
 };
 
-// The device the program uses: terminal on standard input and output.
+// The device the program uses: the host's own on standard input and output
+// (a terminal on Linux, the Win32 console on Windows); console.cpp.
 ConsoleDevice& Console();
 // Replaces the device (tests install a memory device); nullptr restores the
-// terminal device.
+// host's own device.
 void SetConsole(ConsoleDevice* device);
 
 struct Cell {

@@ -1,34 +1,33 @@
-// Helpers shared by the platform sources only; nothing outside platform/
-// includes this header.
+// Helpers of the platform sources of every host; nothing outside platform/
+// includes this header.  Each host's own helpers are in posix/internal_posix.h
+// and win32/internal_win32.h.
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-namespace platform::detail {
+namespace platform {
 
-// Host path of a drive-form (or host-form) path; empty when no drive maps it.
-std::string HostOf(std::string_view path);
-// True when a host path names the root folder once "." and ".." elements
-// are resolved by their text, or ends in such an element ("/a/..", "/b/."):
-// paths a tree removal must never be given.
-bool IsRootOrDotElement(std::string_view host);
-// Day-count date-time of a host time stamp, in local time.
-double ToDayCount(const timespec& time);
+class ConsoleDevice;
+
+namespace detail {
+
+// The host's own console device (console_posix.cpp, console_win32.cpp), the
+// one Console() gives while no other device is installed.
+ConsoleDevice& HostConsole();
+
+// The whole days of a day-count date-time and the second of its day,
+// rounded to the nearest second (half a second before midnight is the next
+// day's 00:00:00); false when the value is not a finite number.
+bool SplitDateTime(double dateTime, double& days, int64_t& seconds);
+
 // True when the armed test failure is due for this operation (see
 // FailNthOperation); counts the operation.
 bool InjectFault(unsigned kind);
-
-// Starts the program of argv (nullptr-terminated) without waiting for it and
-// without leaving a zombie; searchPath: look the program up in PATH.  False
-// when it could not be started.  quiet: its standard input and outputs are
-// the null device rather than this program's.
-bool StartDetached(std::vector<char*>& argv, bool searchPath, bool quiet = false);
 
 // Standard output kept in a buffer until it holds 64 KiB, until a plain
 // write or a read of standard input comes, or until the program ends.
@@ -37,14 +36,6 @@ void BufferStandardOutput(std::string_view text);
 // buffers on top of it).
 void WriteStandardOutputBytes(std::string_view text);
 void FlushStandardOutput();
-
-// Buffered reads from standard input shared by every reader of descriptor 0,
-// so that line reads and key reads never lose bytes to each other's buffers.
-// Returns the byte, or -1 at the end of input (or on an error).
-int StdinReadByte();
-// True when a byte can be read without blocking (buffered or ready on the
-// descriptor, waiting at most timeoutMs milliseconds).
-bool StdinByteReady(int timeoutMs);
 
 // The whole content of a file; false when it cannot be read.
 bool ReadWholeFile(std::string_view path, std::string& content);
@@ -79,4 +70,6 @@ std::string TemporaryFileName(uint64_t value);
 // Whether a name has the form TemporaryFileName gives.
 bool IsTemporaryFileName(std::string_view name);
 
-}  // namespace platform::detail
+}  // namespace detail
+
+}  // namespace platform

@@ -1,7 +1,7 @@
 // INI files read by the usual Windows profile rules: case-insensitive sections
 // and keys, trimmed values, values cut at 2047 characters.  The rules are the
 // same on every host; only reading and replacing the file are the host's
-// (profile.cpp, win32/profile_win32.cpp).
+// (posix/profile_posix.cpp, win32/profile_win32.cpp).
 #include <cstdint>
 #include <cstdlib>
 

@@ -251,16 +251,11 @@ class Win32Console : public ConsoleDevice {
   std::deque<InputEvent> events_;
 };
 
-ConsoleDevice* installed = nullptr;
-
 }  // namespace
 
-ConsoleDevice& Console() {
-  if (installed != nullptr) return *installed;
+ConsoleDevice& detail::HostConsole() {
   static Win32Console console;
   return console;
 }
-
-void SetConsole(ConsoleDevice* device) { installed = device; }
 
 }  // namespace platform

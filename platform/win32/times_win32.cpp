@@ -1,9 +1,9 @@
 // Day-count date-times on Windows: days since 30 December 1899 00:00 in
 // local time, the fraction being the time of day; the date and time texts
 // in the user's own format.
-#include <cmath>
 #include <string>
 
+#include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/win32/internal_win32.h"
 
@@ -72,13 +72,9 @@ double Now() {
 // with the user's locale); at exactly midnight only the date is given, the
 // time part being taken as unrecorded.
 std::string FormatDateTime(double dateTime) {
-  if (!std::isfinite(dateTime)) return std::string();
-  double days = std::floor(dateTime);
-  int64_t seconds = std::llround((dateTime - days) * 86400.0);
-  if (seconds >= 86400) {
-    days += 1;
-    seconds -= 86400;
-  }
+  double days;
+  int64_t seconds;
+  if (!detail::SplitDateTime(dateTime, days, seconds)) return std::string();
   const double dayTicks = (days + double(kEpochDays)) * kTicksPerDay;
   if (dayTicks < 0 || dayTicks > 2.5e18) return std::string();
   const uint64_t ticks = uint64_t(dayTicks) + uint64_t(seconds) * 10000000ull;

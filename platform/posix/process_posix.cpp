@@ -14,6 +14,7 @@
 
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/posix/internal_posix.h"
 
 extern char** environ;
 

@@ -17,6 +17,7 @@
 
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/posix/internal_posix.h"
 
 extern char** environ;
 

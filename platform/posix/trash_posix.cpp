@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/posix/internal_posix.h"
 
 namespace platform {
 

@@ -12,6 +12,7 @@
 
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/posix/internal_posix.h"
 
 namespace platform {
 

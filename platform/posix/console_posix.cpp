@@ -17,6 +17,7 @@
 #include "platform/internal.h"
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
+#include "platform/posix/internal_posix.h"
 
 namespace platform {
 
@@ -504,16 +505,11 @@ class TerminalConsole : public ConsoleDevice {
   std::deque<InputEvent> events_;
 };
 
-ConsoleDevice* installed = nullptr;
-
 }  // namespace
 
-ConsoleDevice& Console() {
-  if (installed != nullptr) return *installed;
+ConsoleDevice& detail::HostConsole() {
   static TerminalConsole terminal;
   return terminal;
 }
-
-void SetConsole(ConsoleDevice* device) { installed = device; }
 
 }  // namespace platform
