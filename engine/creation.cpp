@@ -107,31 +107,32 @@ uint64_t RegionEnd(const TStructureLocator& l) {
 // Leaves out of the file list the archive at the destination path and its
 // verification dumps ("<archive name>...dbg" in its folder), where the
 // source holds them.
-void ExcludeOwnFiles(const std::string& destinationPath, std::vector<TZorbexFileRecord>& files) {
+void ExcludeOwnFiles(const std::string& destinationPath,
+                     const std::vector<TZorbexDirectoryPathRecordTemporary>& folders,
+                     std::vector<TZorbexFileRecord>& files) {
   const size_t folderLength = FolderPartLength(destinationPath);
   const std::u16string name = platform::Utf8ToUtf16(destinationPath.substr(folderLength));
   const std::string folder = destinationPath.substr(0, folderLength);
   if (name.empty()) return;
   static const std::u16string kDumpEnd = u".dbg";
-  std::vector<int8_t> inFolder(EnumeratedFolders.size(), -1);  // per folder record: unknown, no, yes
+  std::vector<int8_t> inFolder(folders.size(), -1);  // per folder record: unknown, no, yes
   std::erase_if(files, [&](const TZorbexFileRecord& file) {
     const std::u16string& candidate = file.FileNameW;
     const bool own =
         candidate == name ||
         (candidate.size() > name.size() + kDumpEnd.size() && candidate.compare(0, name.size(), name) == 0 &&
          candidate.compare(candidate.size() - kDumpEnd.size(), kDumpEnd.size(), kDumpEnd) == 0);
-    if (!own || file.DirectoryIndex >= EnumeratedFolders.size()) return false;
+    if (!own || file.DirectoryIndex >= folders.size()) return false;
     int8_t& same = inFolder[file.DirectoryIndex];
-    if (same < 0)
-      same = platform::SameFile(platform::Utf16ToUtf8(EnumeratedFolders[file.DirectoryIndex].AbsolutePathW), folder);
+    if (same < 0) same = platform::SameFile(platform::Utf16ToUtf8(folders[file.DirectoryIndex].AbsolutePathW), folder);
     return same == 1;
   });
 }
 
 // The warning lines for what the enumeration left out, with host paths.
-std::vector<std::string> OmissionWarnings() {
+std::vector<std::string> OmissionWarnings(const std::vector<TEnumerationOmission>& omissions) {
   std::vector<std::string> lines;
-  for (const TEnumerationOmission& omission : EnumerationOmissions) {
+  for (const TEnumerationOmission& omission : omissions) {
     std::string path = omission.path;
     if (path.size() > 3 && path.back() == '\\') path.pop_back();  // a folder, not a drive's root
     const char* what = "";
@@ -163,8 +164,8 @@ struct CreateRequest {
 // temporary name; the header is written last into the place reserved for it.
 class Creation {
  public:
-  Creation(const CreateRequest& request, EngineReporter& reporter)
-      : request_(request), destinationPart_(PathPart(request.destination)), reporter_(reporter) {}
+  Creation(TEngineState& state, const CreateRequest& request, EngineReporter& reporter)
+      : state_(state), request_(request), destinationPart_(PathPart(request.destination)), reporter_(reporter) {}
 
   CreateResult Run() {
     // A password the cipher cannot take as its key raises the cipher's
@@ -193,7 +194,7 @@ class Creation {
         return result;
       }
     }
-    return {0, kArchiveCreatedMessage, OmissionWarnings()};
+    return {0, kArchiveCreatedMessage, OmissionWarnings(state_.omissions)};
   }
 
  private:
@@ -232,15 +233,16 @@ class Creation {
   // its verification dumps (which this run rewrites) are packed into its
   // successor.
   CreateResult Enumerate() {
-    if (EnumerateSources(request_.source) != 0) return Fail(TCreateFailure::EnumerationFailed);
-    ExcludeOwnFiles(request_.destination, LoadedArchive.files);
+    if (EnumerateSources(state_, request_.source) != 0) return Fail(TCreateFailure::EnumerationFailed);
+    ExcludeOwnFiles(request_.destination, state_.enumeratedFolders, state_.loaded.files);
     return Done();
   }
 
   // The EXECUTABLE marks: every entry of the run list must name a file of
   // an SFX archive.
   CreateResult MarkFilesToRun() {
-    std::vector<TZorbexFileRecord>& files = LoadedArchive.files;
+    std::vector<TZorbexFileRecord>& files = state_.loaded.files;
+    const std::vector<TZorbexDirectoryPathRecordTemporary>& folders = state_.enumeratedFolders;
     for (TZorbexFileRecord& file : files) file.ExtendedAttributesB = 0;
     if (request_.archiveType == atDefault || files.empty() || request_.runList.empty()) return Done();
     size_t matches = 0;
@@ -250,9 +252,9 @@ class Creation {
       const std::u16string folderW = LowerAscii(platform::Utf8ToUtf16(entry.substr(0, folderLength)));
       const std::u16string nameW = LowerAscii(platform::Utf8ToUtf16(name));
       for (TZorbexFileRecord& file : files) {
-        if (file.DirectoryIndex >= EnumeratedFolders.size()) continue;
+        if (file.DirectoryIndex >= folders.size()) continue;
         if (LowerAscii(file.FileNameW) != nameW) continue;
-        if (LowerAscii(EnumeratedFolders[file.DirectoryIndex].AbsolutePathW) != folderW) continue;
+        if (LowerAscii(folders[file.DirectoryIndex].AbsolutePathW) != folderW) continue;
         ++matches;
         reporter_.ReportDebugLine("\r\nDEBUG >>> INFORMATION: File \"" + name +
                                   "\" was found within files that will be stored in archive. "
@@ -271,18 +273,19 @@ class Creation {
     if (!replacement_) return Fail(TCreateFailure::CannotCreateArchive, destinationPart_);
     dumps_ = std::make_unique<TPendingDumps>(request_.destination);
     if (request_.archiveType != atDefault) {
-      if (!SFXModulesLoaded(SFXModuleCollection)) return Fail(TCreateFailure::ModulesNotInitialised);
+      const TSFXModuleCollection& modules = state_.sfxModules;
+      if (!SFXModulesLoaded(modules)) return Fail(TCreateFailure::ModulesNotInitialised);
       uint8_t index = 255;
-      if (FindSFXModule(request_.archiveType, SFXModuleCollection, index) != 0 || index >= SFXModuleCollection.size())
+      if (FindSFXModule(request_.archiveType, modules, index) != 0 || index >= modules.size())
         return Fail(TCreateFailure::ModuleNotFound);
-      const TZorbexSFXModuleDataBlockDescriptorMemory& module = SFXModuleCollection[index];
+      const TZorbexSFXModuleDataBlockDescriptorMemory& module = modules[index];
       if (!WriteSFXStub(archive(), module)) return Fail(TCreateFailure::CannotWriteStub, destinationPart_);
       if (archive().Write(kSFXStubEndMark, kSFXStubEndMarkLength) != kSFXStubEndMarkLength)
         return Fail(TCreateFailure::CannotWriteStubEndMark, destinationPart_);
       headerPosition_ = uint64_t(module.ZorbexSFXModuleNormalDataSize) + kSFXStubEndMarkLength;
     }
     header_ = TArchiveHeader();
-    std::memset(LoadedArchive.header, 0, kHeaderSize);
+    std::memset(state_.loaded.header, 0, kHeaderSize);
     const uint8_t placeholder[kHeaderSize] = {};
     if (archive().Write(placeholder, kHeaderSize) != kHeaderSize)
       return Fail(TCreateFailure::CannotWriteHeaderPlaceholder, destinationPart_);
@@ -301,7 +304,7 @@ class Creation {
   // Offsets count from the header's first byte.
   CreateResult WriteHeader() {
     uint64_t fileDataSize = 0;
-    for (const TZorbexFileRecord& file : LoadedArchive.files) fileDataSize += file.SizeOfFileAfterCompression;
+    for (const TZorbexFileRecord& file : state_.loaded.files) fileDataSize += file.SizeOfFileAfterCompression;
     header_.CreationTime = platform::Now();
     header_.ArchiveTypeCode = request_.archiveType;
     header_.PathsFormat = request_.absolutePaths ? 1 : 0;
@@ -315,7 +318,7 @@ class Creation {
     header_.FileStructure.Offset = RegionEnd(header_.DirectoryStructure);
     header_.ArchiveSize = RegionEnd(header_.FileStructure);
     header_.HeaderCRC32 = 0;
-    uint8_t* bytes = LoadedArchive.header;
+    uint8_t* bytes = state_.loaded.header;
     EncodeHeader(header_, bytes);
     header_.HeaderCRC32 = ComputeHeaderCRC(bytes);
     EncodeHeader(header_, bytes);
@@ -340,6 +343,7 @@ class Creation {
     return Done();
   }
 
+  TEngineState& state_;
   const CreateRequest& request_;
   const std::string destinationPart_;  // the archive path as messages show it
   EngineReporter& reporter_;
@@ -363,14 +367,14 @@ CreateResult Creation::WriteStructurePair(bool primary) {
 
   uint8_t code;
   {
-    TArrayOfByte serialised = SerialiseDirectoryStructure(EnumeratedFolders, request_.absolutePaths);
-    code = BuildStructureBlocks(std::move(serialised), EnumeratedFolders.size(), directoryKind, request_.destination,
-                                reporter_, directoryBlocks_, directoryLocator, dumps_.get());
+    TArrayOfByte serialised = SerialiseDirectoryStructure(state_.enumeratedFolders, request_.absolutePaths);
+    code = BuildStructureBlocks(std::move(serialised), state_.enumeratedFolders.size(), directoryKind,
+                                request_.destination, reporter_, directoryBlocks_, directoryLocator, dumps_.get());
   }
   if (code != 0) return FailStructure(directoryKind, code);
   {
-    TArrayOfByte serialised = SerialiseFileStructure(LoadedArchive.files);
-    code = BuildStructureBlocks(std::move(serialised), LoadedArchive.files.size(), fileKind, request_.destination,
+    TArrayOfByte serialised = SerialiseFileStructure(state_.loaded.files);
+    code = BuildStructureBlocks(std::move(serialised), state_.loaded.files.size(), fileKind, request_.destination,
                                 reporter_, fileBlocks_, fileLocator, dumps_.get());
   }
   if (code != 0) return FailStructure(fileKind, code);
@@ -439,17 +443,18 @@ void PackSegment(DataStep& step, int level, bool usePassword, uint8_t cipher, co
 }
 
 // The path a file record was enumerated at.
-std::string EnumeratedPath(const TZorbexFileRecord& record) {
-  const std::u16string folderW = record.DirectoryIndex < EnumeratedFolders.size()
-                                     ? EnumeratedFolders[record.DirectoryIndex].AbsolutePathW
-                                     : std::u16string();
+std::string EnumeratedPath(const std::vector<TZorbexDirectoryPathRecordTemporary>& folders,
+                           const TZorbexFileRecord& record) {
+  const std::u16string folderW =
+      record.DirectoryIndex < folders.size() ? folders[record.DirectoryIndex].AbsolutePathW : std::u16string();
   return platform::Utf16ToUtf8(folderW + record.FileNameW);
 }
 
 // Opens a file and checks that its length is still the enumerated one
 // (measured on the open file, which is then read from its start).
-std::optional<TCreateFailure> OpenInput(const TZorbexFileRecord& record, std::unique_ptr<platform::File>& input) {
-  input = platform::File::Open(EnumeratedPath(record), platform::OpenMode::Read);
+std::optional<TCreateFailure> OpenInput(const std::vector<TZorbexDirectoryPathRecordTemporary>& folders,
+                                        const TZorbexFileRecord& record, std::unique_ptr<platform::File>& input) {
+  input = platform::File::Open(EnumeratedPath(folders, record), platform::OpenMode::Read);
   if (!input) return TCreateFailure::CannotOpenInput;
   const int64_t length = input->Length32();
   if (length < 0 || uint64_t(length) != record.SizeOfFileBeforeCompression) {
@@ -477,9 +482,10 @@ void ReadSegment(platform::File& input, uint32_t size, DataStep& step) {
 // after a failure it reads nothing more.
 class DataSource {
  public:
-  DataSource(std::vector<TZorbexFileRecord>& files, int level, bool usePassword, uint8_t cipher,
-             const std::string& password, size_t batchSteps)
-      : files_(files),
+  DataSource(const std::vector<TZorbexDirectoryPathRecordTemporary>& folders, std::vector<TZorbexFileRecord>& files,
+             int level, bool usePassword, uint8_t cipher, const std::string& password, size_t batchSteps)
+      : folders_(folders),
+        files_(files),
         level_(level),
         usePassword_(usePassword),
         cipher_(cipher),
@@ -572,7 +578,7 @@ class DataSource {
     for (; opened < item.steps.size(); ++opened) {
       DataStep& step = item.steps[opened];
       if (step.segment) continue;
-      step.failure = OpenInput(files_[step.smallFile], inputs[opened]);
+      step.failure = OpenInput(folders_, files_[step.smallFile], inputs[opened]);
       if (step.failure) {
         stopped_ = true;
         break;
@@ -599,7 +605,7 @@ class DataSource {
   // False, without moving on, when a segment found no memory and mayWait.
   bool ReadStep(DataStep& step, bool mayWait) {
     if (!input_) {
-      step.failure = OpenInput(files_[file_], input_);
+      step.failure = OpenInput(folders_, files_[file_], input_);
       if (step.failure) {
         stopped_ = true;
         return true;
@@ -627,6 +633,7 @@ class DataSource {
     segment_ = 0;
   }
 
+  const std::vector<TZorbexDirectoryPathRecordTemporary>& folders_;
   std::vector<TZorbexFileRecord>& files_;
   const int level_;
   const bool usePassword_;
@@ -671,10 +678,10 @@ class ArchiveOutput {
 // failure is reported for the file it belongs to, after the files before it
 // (a failed write into the archive when the buffer is written).
 CreateResult Creation::WriteData() {
-  std::vector<TZorbexFileRecord>& files = LoadedArchive.files;
+  std::vector<TZorbexFileRecord>& files = state_.loaded.files;
   const unsigned workers = WorkerCount();
-  DataSource source(files, request_.level, request_.usePassword, request_.cipher, request_.password,
-                    workers <= 1 ? 1 : kBatchSteps);
+  DataSource source(state_.enumeratedFolders, files, request_.level, request_.usePassword, request_.cipher,
+                    request_.password, workers <= 1 ? 1 : kBatchSteps);
   ArchiveOutput output(archive());
   BatchCursor<DataItem, DataSource> steps(source, workers);
   const uint64_t count = files.size();
@@ -683,7 +690,7 @@ CreateResult Creation::WriteData() {
     if (reporter_.IsAbortRequested()) abort_ = true;
     if (abort_) return Fail(TCreateFailure::Aborted);
 
-    const std::string inputPath = EnumeratedPath(file);
+    const std::string inputPath = EnumeratedPath(state_.enumeratedFolders, file);
     reporter_.BeginFile(platform::DisplayPath(inputPath), i, count);
     {
       const DataStep& opening = steps.Next();
@@ -717,8 +724,8 @@ CreateResult Creation::WriteData() {
 
 }  // namespace
 
-CreateResult CreateArchive(const std::string& SourcePath, const std::string& DestinationPath, bool OverwriteDestination,
-                           bool StoreAbsolutePaths, uint8_t ArchiveType, bool UsePassword,
+CreateResult CreateArchive(TEngineState& state, const std::string& SourcePath, const std::string& DestinationPath,
+                           bool OverwriteDestination, bool StoreAbsolutePaths, uint8_t ArchiveType, bool UsePassword,
                            const std::string& UserPassword, uint8_t CipherAlgorithmUsed, int CompressionLevel,
                            const std::vector<std::string>& SFXArchiveApplicationsToRunAsList,
                            EngineReporter& Reporter) {
@@ -733,7 +740,7 @@ CreateResult CreateArchive(const std::string& SourcePath, const std::string& Des
   request.cipher = CipherAlgorithmUsed;
   request.level = CompressionLevel;
   request.runList = SFXArchiveApplicationsToRunAsList;
-  return Creation(request, Reporter).Run();
+  return Creation(state, request, Reporter).Run();
 }
 
 }  // namespace engine

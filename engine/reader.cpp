@@ -1,5 +1,7 @@
 // Reading archives: recognition of a default or SFX archive, the header
-// checks, loading of the folder and file structures into LoadedArchive, and
+// checks, loading of the folder and file structures into an archive's
+// TLoadedArchive (the engine state's, or the value a structures-only load
+// returns), and
 // for an extract request the creation of the stored folders and the writing
 // of every file, segment by segment, each checked before it is written.
 //
@@ -11,6 +13,7 @@
 #include "engine/reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -524,10 +527,12 @@ struct Segments {
 
 class Reader {
  public:
-  Reader(TExtractRequest request, const std::string& archivePath, const std::string& destination, bool forceOverwrite,
-         bool forceCreateFolders, const std::string& password, ArchiveLocation& location, std::string& message,
-         EngineReporter& reporter)
-      : request_(request),
+  Reader(TLoadedArchive& loaded, std::atomic<bool>& abortRequested, TExtractRequest request,
+         const std::string& archivePath, const std::string& destination, bool forceOverwrite, bool forceCreateFolders,
+         const std::string& password, ArchiveLocation& location, std::string& message, EngineReporter& reporter)
+      : loaded_(loaded),
+        abortRequested_(abortRequested),
+        request_(request),
         archivePath_(archivePath),
         destination_(destination),
         forceOverwrite_(forceOverwrite),
@@ -600,7 +605,7 @@ class Reader {
     if (!archive_) return lrCannotReopen;
     if (archive_->Seek(place_.start) != place_.start) return place_.sfx ? lrSFXHeaderSeek : lrHeaderSeek;
 
-    uint8_t* header = LoadedArchive.header;
+    uint8_t* header = loaded_.header;
     if (archive_->Read(header, kHeaderSize) != kHeaderSize) return lrCannotReadHeader;
     if (GetU32(header + header::kSignature) != GetU32(reinterpret_cast<const uint8_t*>("VYK!"))) return lrNoSignature;
 
@@ -621,13 +626,13 @@ class Reader {
     uint8_t code = LoadStructure(*archive_, place_, directory, kDirectoryCodes, joined);
     if (code != 0) return code;
     if (joined.size() != directory.SizeNotCompressedState ||
-        !ParseDirectoryRecords(joined, directory.ElementCount, LoadedArchive.folders))
+        !ParseDirectoryRecords(joined, directory.ElementCount, loaded_.folders))
       return lrFolderRecordsDamaged;
 
     code = LoadStructure(*archive_, place_, files, kFileCodes, joined);
     if (code != 0) return code;
     if (joined.size() != files.SizeNotCompressedState ||
-        !ParseFileRecords(joined, files.ElementCount, LoadedArchive.folders.size(), LoadedArchive.files))
+        !ParseFileRecords(joined, files.ElementCount, loaded_.folders.size(), loaded_.files))
       return lrFileRecordsDamaged;
     return 0;
   }
@@ -639,10 +644,10 @@ class Reader {
   // met only when its turn came, such a name would leave the files before
   // it written and its folder made.
   bool PreparePaths() {
-    const bool absolutePaths = LoadedArchive.header[header::kPathsFormat] == 1;
+    const bool absolutePaths = loaded_.header[header::kPathsFormat] == 1;
     folderPlaces_.clear();
-    folderPlaces_.reserve(LoadedArchive.folders.size());
-    for (const TZorbexDirectoryPathRecord& folder : LoadedArchive.folders) {
+    folderPlaces_.reserve(loaded_.folders.size());
+    for (const TZorbexDirectoryPathRecord& folder : loaded_.folders) {
       const std::string stored = platform::Utf16ToUtf8(folder.PathW);
       FolderPlace place;
       if (!PlaceFolder(stored, absolutePaths, destination_, place) ||
@@ -652,11 +657,11 @@ class Reader {
       }
       folderPlaces_.push_back(std::move(place));
     }
-    for (const TZorbexFileRecord& file : LoadedArchive.files) {
+    for (const TZorbexFileRecord& file : loaded_.files) {
       const std::string name = platform::Utf16ToUtf8(file.FileNameW);
       if (!FileNameIsSafe(name) || !platform::HostCanHoldName(name)) {
-        message_ = UnsafeStoredPathMessage(
-            platform::Utf16ToUtf8(LoadedArchive.folders[file.DirectoryIndex].PathW) + name, destination_);
+        message_ = UnsafeStoredPathMessage(platform::Utf16ToUtf8(loaded_.folders[file.DirectoryIndex].PathW) + name,
+                                           destination_);
         return false;
       }
     }
@@ -761,7 +766,7 @@ class Reader {
   }
 
   uint8_t Extract() {
-    const uint8_t* header = LoadedArchive.header;
+    const uint8_t* header = loaded_.header;
     const bool absolutePaths = header[header::kPathsFormat] == 1;
 
     // An empty destination restores an absolute-path archive to its stored
@@ -807,7 +812,7 @@ class Reader {
     // was checked against ArchiveSize while loading).
     const int64_t dataEnd = place_.start + int64_t(DecodeLocator(header + header::kDirectoryStructure).Offset);
 
-    const std::vector<TZorbexFileRecord>& files = LoadedArchive.files;
+    const std::vector<TZorbexFileRecord>& files = loaded_.files;
     if (files.empty()) {
       archive_.reset();
       message_ = kExtractedMessage;
@@ -819,8 +824,8 @@ class Reader {
     const platform::Folder* folder = nullptr;
     uint64_t openFolder = UINT64_MAX;
     for (size_t i = 0; i < files.size(); ++i) {
-      if (reporter_.IsAbortRequested()) ExtractionAbortRequested = true;
-      if (ExtractionAbortRequested) return ExtractFailure(xrAborted);
+      if (reporter_.IsAbortRequested()) abortRequested_ = true;
+      if (abortRequested_) return ExtractFailure(xrAborted);
       const TZorbexFileRecord& record = files[i];
       const FolderPlace& place = folderPlaces_[record.DirectoryIndex];
       const std::string name = platform::Utf16ToUtf8(record.FileNameW);
@@ -898,6 +903,8 @@ class Reader {
     return 0;
   }
 
+  TLoadedArchive& loaded_;
+  std::atomic<bool>& abortRequested_;
   TExtractRequest request_;
   const std::string& archivePath_;
   const std::string& destination_;
@@ -919,15 +926,16 @@ class Reader {
 
 }  // namespace
 
-uint8_t ExtractArchive(TExtractRequest request, const std::string& archivePath, const std::string& destinationFolder,
-                       bool forceOverwrite, bool forceCreateFolders, const std::string& password,
-                       ArchiveLocation& location, std::string& message, EngineReporter& reporter) {
+uint8_t ExtractArchive(TEngineState& state, TExtractRequest request, const std::string& archivePath,
+                       const std::string& destinationFolder, bool forceOverwrite, bool forceCreateFolders,
+                       const std::string& password, ArchiveLocation& location, std::string& message,
+                       EngineReporter& reporter) {
   location = ArchiveLocation{};
   message = kUnhandledMessage;
-  ExtractionAbortRequested = false;
+  state.abortRequested = false;
   try {
-    Reader reader(request, archivePath, destinationFolder, forceOverwrite, forceCreateFolders, password, location,
-                  message, reporter);
+    Reader reader(state.loaded, state.abortRequested, request, archivePath, destinationFolder, forceOverwrite,
+                  forceCreateFolders, password, location, message, reporter);
     return reader.Run();
   } catch (...) {
     // A raised error (the cipher's key-length error, a platform error, no
@@ -935,6 +943,20 @@ uint8_t ExtractArchive(TExtractRequest request, const std::string& archivePath, 
     message = kUnhandledMessage;
     throw;
   }
+}
+
+TArchiveLoad LoadArchive(const std::string& archivePath) {
+  TArchiveLoad load;
+  load.message = kUnhandledMessage;
+  // Loading looks at neither the destination, the two flags nor the
+  // password, and asks no abort question.
+  std::atomic<bool> noAbort{false};
+  const std::string destination = kPlaceholderDestination, password;
+  EngineReporter quiet;
+  Reader reader(load.archive, noAbort, erLoadStructures, archivePath, destination, true, true, password, load.location,
+                load.message, quiet);
+  load.code = reader.Run();
+  return load;
 }
 
 }  // namespace engine

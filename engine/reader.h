@@ -6,6 +6,7 @@
 
 #include "engine/reporter.h"
 #include "engine/results.h"
+#include "engine/state.h"
 
 namespace engine {
 
@@ -166,12 +167,29 @@ struct ArchiveLocation {
   int64_t archiveStart = -1;
 };
 
-// Fills LoadedArchive; for erExtract writes the files below
-// destinationFolder.  Returns the result byte (0 success) and sets message.
+// Loads the archive into state.loaded; for erExtract writes the files below
+// destinationFolder, asking the reporter (and the state's abortRequested)
+// before each file.  Returns the result byte (0 success) and sets message.
 // password: UTF-8 (ANSI code page).  May raise ECipher during extraction
 // (message then stays the ERROR(99) text).
-uint8_t ExtractArchive(TExtractRequest request, const std::string& archivePath, const std::string& destinationFolder,
-                       bool forceOverwrite, bool forceCreateFolders, const std::string& password,
-                       ArchiveLocation& location, std::string& message, EngineReporter& reporter);
+uint8_t ExtractArchive(TEngineState& state, TExtractRequest request, const std::string& archivePath,
+                       const std::string& destinationFolder, bool forceOverwrite, bool forceCreateFolders,
+                       const std::string& password, ArchiveLocation& location, std::string& message,
+                       EngineReporter& reporter);
+
+// What a structures-only load gives back: its result (0 or a TLoadResult)
+// and message, where the archive lies in its file, and with success the
+// archive's header bytes, folders and files.
+struct TArchiveLoad {
+  uint8_t code = 0;
+  std::string message;
+  ArchiveLocation location;
+  TLoadedArchive archive;
+};
+// Loads the header and both structures of an archive, extracting nothing
+// and touching no engine state, so that any number of loads (a probe, a
+// second archive) live beside a state's.  The message of success is the
+// structures-only one; a raised error (no memory) leaves the call.
+TArchiveLoad LoadArchive(const std::string& archivePath);
 
 }  // namespace engine
