@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/reader.h"
+#include "engine/structure_reader.h"
 #include "engine/state.h"
 #include "platform/platform.h"
 

@@ -5,7 +5,8 @@
 // a password is given), the final structures, at last the real header into
 // the place reserved for it, and put the finished archive in place.  The
 // archive is written front to back in one pass; the only seek back is the
-// one to the header.
+// one to the header.  The files are read and packed through the pipeline of
+// engine/creation_source; the structures are built by engine/structure_writer.
 #include "engine/creation.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "engine/cipher.h"
+#include "engine/creation_source.h"
 #include "engine/enumeration.h"
 #include "engine/format.h"
 #include "engine/sfx_modules.h"
@@ -104,49 +106,6 @@ uint64_t RegionEnd(const TStructureLocator& l) {
   return l.Offset + l.SizeCompressedState + kBlockDescriptorSize * l.BlockCount;
 }
 
-// Leaves out of the file list the archive at the destination path and its
-// verification dumps ("<archive name>...dbg" in its folder), where the
-// source holds them.
-void ExcludeOwnFiles(const std::string& destinationPath,
-                     const std::vector<TZorbexDirectoryPathRecordTemporary>& folders,
-                     std::vector<TZorbexFileRecord>& files) {
-  const size_t folderLength = FolderPartLength(destinationPath);
-  const std::u16string name = platform::Utf8ToUtf16(destinationPath.substr(folderLength));
-  const std::string folder = destinationPath.substr(0, folderLength);
-  if (name.empty()) return;
-  static const std::u16string kDumpEnd = u".dbg";
-  std::vector<int8_t> inFolder(folders.size(), -1);  // per folder record: unknown, no, yes
-  std::erase_if(files, [&](const TZorbexFileRecord& file) {
-    const std::u16string& candidate = file.FileNameW;
-    const bool own =
-        candidate == name ||
-        (candidate.size() > name.size() + kDumpEnd.size() && candidate.compare(0, name.size(), name) == 0 &&
-         candidate.compare(candidate.size() - kDumpEnd.size(), kDumpEnd.size(), kDumpEnd) == 0);
-    if (!own || file.DirectoryIndex >= folders.size()) return false;
-    int8_t& same = inFolder[file.DirectoryIndex];
-    if (same < 0) same = platform::SameFile(platform::Utf16ToUtf8(folders[file.DirectoryIndex].AbsolutePathW), folder);
-    return same == 1;
-  });
-}
-
-// The warning lines for what the enumeration left out, with host paths.
-std::vector<std::string> OmissionWarnings(const std::vector<TEnumerationOmission>& omissions) {
-  std::vector<std::string> lines;
-  for (const TEnumerationOmission& omission : omissions) {
-    std::string path = omission.path;
-    if (path.size() > 3 && path.back() == '\\') path.pop_back();  // a folder, not a drive's root
-    const char* what = "";
-    switch (omission.kind) {
-      case TEnumerationOmission::Folder: what = "Folder could not be read, left out"; break;
-      case TEnumerationOmission::Rest: what = "Folder could not be read to its end, the rest left out"; break;
-      case TEnumerationOmission::Item: what = "Item could not be read, left out"; break;
-    }
-    lines.push_back(std::string("WARNING: ") + what + ": \"" + EscapeControlCharacters(platform::DisplayPath(path)) +
-                    "\" (" + omission.reason + ").");
-  }
-  return lines;
-}
-
 // What the caller asked for.
 struct CreateRequest {
   std::string source, destination;
@@ -194,7 +153,7 @@ class Creation {
         return result;
       }
     }
-    return {0, kArchiveCreatedMessage, OmissionWarnings(state_.omissions)};
+    return {0, kArchiveCreatedMessage, OmissionWarnings(state_)};
   }
 
  private:
@@ -234,7 +193,7 @@ class Creation {
   // successor.
   CreateResult Enumerate() {
     if (EnumerateSources(state_, request_.source) != 0) return Fail(TCreateFailure::EnumerationFailed);
-    ExcludeOwnFiles(request_.destination, state_.enumeratedFolders, state_.loaded.files);
+    ExcludeArchiveFiles(state_, request_.destination);
     return Done();
   }
 
@@ -389,288 +348,6 @@ CreateResult Creation::WriteStructurePair(bool primary) {
 }
 
 // ------------------------------------------------------------ file data
-
-// One step of the file data as the reader hands it on: the opening of a file
-// (which carries the open and length checks) or one of its segments, read
-// on the calling thread and compressed, checksummed and encrypted by a
-// worker.  A failure is carried to the place in the file order where a
-// single thread would have met it.
-struct DataStep {
-  bool segment = false;                   // a segment, not the opening of a file
-  uint64_t smallFile = UINT64_MAX;        // an opening in a batch of small files: its file
-  std::optional<TCreateFailure> failure;  // what ended this step, if anything did
-  // The segment as read: not zero-filled first, since the read fills it.
-  std::unique_ptr<uint8_t[]> raw;
-  uint32_t rawLength = 0;
-  TArrayOfByte stored;
-  uint32_t storedLength = 0, crcRaw = 0, crcStored = 0, crcProtected = 0;
-  std::exception_ptr error;  // raised by the cipher in a worker
-};
-
-// Consecutive steps that travel the pipeline together (see kBatchBytes).
-struct DataItem {
-  uint64_t cost = 0;      // bytes counted against the memory budget
-  uint64_t ticket = 0;    // its task in the worker pool
-  bool deferred = false;  // not read for want of memory: read again later
-  std::vector<DataStep> steps;
-};
-
-// Compresses, checksums and (with a password) encrypts one segment.
-void PackSegment(DataStep& step, int level, bool usePassword, uint8_t cipher, const std::string& password) {
-  try {
-    step.crcRaw = Crc32(step.raw.get(), step.rawLength);
-    if (CompressDataBlock(step.raw.get(), step.rawLength, step.rawLength, step.stored, step.storedLength, level) != 0 ||
-        step.storedLength > step.stored.size()) {
-      step.failure = TCreateFailure::CannotCompressSegment;
-      return;
-    }
-    step.raw.reset();  // the unpacked bytes are no longer needed
-    step.crcStored = Crc32(step.stored.data(), step.storedLength);
-    if (usePassword) {
-      if (cipher != 1) {
-        step.failure = TCreateFailure::UnknownCipher;
-        return;
-      }
-      if (!ApplyCipher(1, 0, step.stored.data(), step.storedLength, password)) {
-        step.failure = TCreateFailure::CannotEncrypt;
-        return;
-      }
-      step.crcProtected = Crc32(step.stored.data(), step.storedLength);
-    }
-  } catch (...) {
-    step.error = std::current_exception();
-  }
-}
-
-// The path a file record was enumerated at.
-std::string EnumeratedPath(const std::vector<TZorbexDirectoryPathRecordTemporary>& folders,
-                           const TZorbexFileRecord& record) {
-  const std::u16string folderW =
-      record.DirectoryIndex < folders.size() ? folders[record.DirectoryIndex].AbsolutePathW : std::u16string();
-  return platform::Utf16ToUtf8(folderW + record.FileNameW);
-}
-
-// Opens a file and checks that its length is still the enumerated one
-// (measured on the open file, which is then read from its start).
-std::optional<TCreateFailure> OpenInput(const std::vector<TZorbexDirectoryPathRecordTemporary>& folders,
-                                        const TZorbexFileRecord& record, std::unique_ptr<platform::File>& input) {
-  input = platform::File::Open(EnumeratedPath(folders, record), platform::OpenMode::Read);
-  if (!input) return TCreateFailure::CannotOpenInput;
-  const int64_t length = input->Length32();
-  if (length < 0 || uint64_t(length) != record.SizeOfFileBeforeCompression) {
-    input.reset();
-    return TCreateFailure::InputChanged;
-  }
-  return std::nullopt;
-}
-
-// Reads a segment of an open file into the step.
-void ReadSegment(platform::File& input, uint32_t size, DataStep& step) {
-  step.segment = true;
-  step.rawLength = size;
-  if (!step.raw) step.raw.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
-  if (!step.raw)
-    step.failure = TCreateFailure::NoMemory;
-  else if (input.Read(step.raw.get(), size) != size)
-    step.failure = TCreateFailure::CannotReadInput;
-}
-
-// Reads the files in file order for the pipeline: the opening of each file,
-// then its segments.  Consecutive small files (at most one segment and
-// kBatchBytes each) travel in batches, which hold no step of a larger file.
-// Every open and read happens here, on the calling thread, in file order;
-// after a failure it reads nothing more.
-class DataSource {
- public:
-  DataSource(const std::vector<TZorbexDirectoryPathRecordTemporary>& folders, std::vector<TZorbexFileRecord>& files,
-             int level, bool usePassword, uint8_t cipher, const std::string& password, size_t batchSteps)
-      : folders_(folders),
-        files_(files),
-        level_(level),
-        usePassword_(usePassword),
-        cipher_(cipher),
-        password_(password),
-        batchSteps_(batchSteps) {}
-
-  bool More() const { return !stopped_ && file_ < files_.size(); }
-  // A batch holds at most kBatchBytes unless its one step is larger.
-  uint64_t NextCost() const { return 2 * std::max(NextSize(), kBatchBytes); }
-
-  // Reads one batch of steps.  first: no other item is in flight.
-  std::function<void()> Read(DataItem& item, bool first) {
-    uint64_t bytes = 0;
-    bool smallFiles = false;
-    while (More()) {
-      const uint64_t size = NextSize();
-      if (!item.steps.empty() && bytes + size > kBatchBytes) break;
-      const bool small = !input_ && IsSmall(files_[file_]);
-      if (!item.steps.empty() && small != smallFiles) break;
-      if (small) {
-        // Its opening and its segment (if it has one) together; with one
-        // worker a batch holds one file.
-        const size_t steps = files_[file_].CRCArray.empty() ? 1 : 2;
-        if (!item.steps.empty() && item.steps.size() + steps > batchSteps_) break;
-        // Its buffer now: short of memory, any file but the first of the
-        // first item in flight waits for what the items ahead will free.
-        std::unique_ptr<uint8_t[]> buffer;
-        if (steps == 2) {
-          buffer.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
-          if (!buffer && !(first && item.steps.empty())) break;
-        }
-        smallFiles = true;
-        item.steps.emplace_back().smallFile = file_;
-        if (steps == 2) {
-          DataStep& segment = item.steps.emplace_back();
-          segment.segment = true;
-          segment.raw = std::move(buffer);
-        }
-        bytes += size;
-        ++file_;
-        continue;
-      }
-      if (item.steps.size() >= batchSteps_) break;
-      DataStep& step = item.steps.emplace_back();
-      // Only the first step of the first item in flight must be read now;
-      // any other may wait for memory that the items ahead will free.
-      if (!ReadStep(step, !(first && item.steps.size() == 1))) {
-        item.steps.pop_back();
-        break;
-      }
-      bytes += size;
-      if (step.failure) break;
-    }
-    if (item.steps.empty()) {
-      item.deferred = true;
-      return {};
-    }
-    if (smallFiles) ReadSmallFiles(item);
-    item.cost = 2 * bytes;
-    if (bytes == 0) return {};
-    return [&item, this] {
-      for (DataStep& step : item.steps) {
-        if (step.failure) break;
-        if (!step.segment) continue;
-        PackSegment(step, level_, usePassword_, cipher_, password_);
-        if (step.failure || step.error) break;
-      }
-    };
-  }
-
- private:
-  static bool IsSmall(const TZorbexFileRecord& file) {
-    return file.CRCArray.size() <= 1 && file.SizeOfFileBeforeCompression <= kBatchBytes;
-  }
-
-  // The bytes the next step reads: none for the opening of a large file.
-  uint64_t NextSize() const {
-    if (!input_) return IsSmall(files_[file_]) ? files_[file_].SizeOfFileBeforeCompression : 0;
-    return files_[file_].CRCArray[segment_].SegmentSizeNotCompressedState;
-  }
-
-  // Opens every file of a batch of small files, asks for all their data at
-  // once and then reads them in order: the disk serves the whole batch
-  // together rather than one request at a time, which on a cold cache is
-  // most of the cost of a tree of small files.  The files after a failed
-  // open are not opened, and nothing after a failed read is read.
-  void ReadSmallFiles(DataItem& item) {
-    std::vector<std::unique_ptr<platform::File>> inputs(item.steps.size());
-    size_t opened = 0, files = 0;
-    for (; opened < item.steps.size(); ++opened) {
-      DataStep& step = item.steps[opened];
-      if (step.segment) continue;
-      step.failure = OpenInput(folders_, files_[step.smallFile], inputs[opened]);
-      if (step.failure) {
-        stopped_ = true;
-        break;
-      }
-      ++files;
-    }
-    if (files > 1)
-      for (std::unique_ptr<platform::File>& input : inputs)
-        if (input) input->WillRead();
-    for (size_t i = 1; i < opened; ++i) {
-      DataStep& step = item.steps[i];
-      if (!step.segment) continue;
-      const TZorbexFileRecord& file = files_[item.steps[i - 1].smallFile];
-      ReadSegment(*inputs[i - 1], file.CRCArray[0].SegmentSizeNotCompressedState, step);
-      inputs[i - 1].reset();
-      if (step.failure) {
-        stopped_ = true;
-        break;
-      }
-    }
-  }
-
-  // Reads the next step of a large file: its opening or its next segment.
-  // False, without moving on, when a segment found no memory and mayWait.
-  bool ReadStep(DataStep& step, bool mayWait) {
-    if (!input_) {
-      step.failure = OpenInput(folders_, files_[file_], input_);
-      if (step.failure) {
-        stopped_ = true;
-        return true;
-      }
-      segment_ = 0;
-      if (files_[file_].CRCArray.empty()) FinishFile();
-      return true;
-    }
-    const uint32_t size = files_[file_].CRCArray[segment_].SegmentSizeNotCompressedState;
-    step.raw.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
-    if (!step.raw && mayWait) return false;
-    ReadSegment(*input_, size, step);
-    if (step.failure) {
-      stopped_ = true;
-      input_.reset();
-      return true;
-    }
-    if (++segment_ == files_[file_].CRCArray.size()) FinishFile();
-    return true;
-  }
-
-  void FinishFile() {
-    input_.reset();
-    ++file_;
-    segment_ = 0;
-  }
-
-  const std::vector<TZorbexDirectoryPathRecordTemporary>& folders_;
-  std::vector<TZorbexFileRecord>& files_;
-  const int level_;
-  const bool usePassword_;
-  const uint8_t cipher_;
-  const std::string& password_;
-  const size_t batchSteps_;
-  std::unique_ptr<platform::File> input_;
-  uint64_t file_ = 0;
-  uint32_t segment_ = 0;
-  bool stopped_ = false;
-};
-
-// The stored segments go to the archive through one buffer: a write per
-// MiB rather than one per small file.  A segment at least as large as the
-// buffer is written straight after what the buffer holds.
-class ArchiveOutput {
- public:
-  explicit ArchiveOutput(platform::File& file) : file_(file) { buffer_.reserve(kBufferBytes); }
-
-  bool Write(const uint8_t* data, size_t length) {
-    if (buffer_.size() + length > kBufferBytes && !Flush()) return false;
-    if (length >= kBufferBytes) return file_.Write(data, length) == length;
-    buffer_.insert(buffer_.end(), data, data + length);
-    return true;
-  }
-  bool Flush() {
-    const size_t held = buffer_.size();
-    const bool written = held == 0 || file_.Write(buffer_.data(), held) == held;
-    buffer_.clear();
-    return written;
-  }
-
- private:
-  static constexpr size_t kBufferBytes = size_t(1) << 20;
-  platform::File& file_;
-  std::vector<uint8_t> buffer_;
-};
 
 // Compresses every file segment by segment and appends the stored segments
 // in file order.  The reporter hears of every file and segment in that order

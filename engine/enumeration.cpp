@@ -1,6 +1,8 @@
 // Folder and file enumeration: turns the user's source list into the folder
 // list (the state's enumeratedFolders) and the file list (its loaded.files)
-// that the directory and file structures of a new archive will hold.
+// that the directory and file structures of a new archive will hold; and
+// what creation does with those lists before writing (leaving the archive
+// itself out, the warnings of what the enumeration left out).
 //
 // Paths are drive-form UTF-8 texts ("C:\Data\Photos\"); the records store them
 // as UTF-16 with their code-unit counts.
@@ -10,6 +12,8 @@
 
 #include <cstdint>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "engine/format.h"
 #include "engine/state.h"
@@ -265,6 +269,45 @@ uint8_t EnumerateSources(TEngineState& state, const std::string& sourceList) {
     if (ScanPath(state, item, base, true) != 0) return enCannotScan;
   }
   return 0;
+}
+
+void ExcludeArchiveFiles(TEngineState& state, const std::string& destinationPath) {
+  const std::vector<TZorbexDirectoryPathRecordTemporary>& folders = state.enumeratedFolders;
+  std::vector<TZorbexFileRecord>& files = state.loaded.files;
+  const size_t folderLength = FolderPartLength(destinationPath);
+  const std::u16string name = platform::Utf8ToUtf16(destinationPath.substr(folderLength));
+  const std::string folder = destinationPath.substr(0, folderLength);
+  if (name.empty()) return;
+  static const std::u16string kDumpEnd = u".dbg";
+  std::vector<int8_t> inFolder(folders.size(), -1);  // per folder record: unknown, no, yes
+  std::erase_if(files, [&](const TZorbexFileRecord& file) {
+    const std::u16string& candidate = file.FileNameW;
+    const bool own =
+        candidate == name ||
+        (candidate.size() > name.size() + kDumpEnd.size() && candidate.compare(0, name.size(), name) == 0 &&
+         candidate.compare(candidate.size() - kDumpEnd.size(), kDumpEnd.size(), kDumpEnd) == 0);
+    if (!own || file.DirectoryIndex >= folders.size()) return false;
+    int8_t& same = inFolder[file.DirectoryIndex];
+    if (same < 0) same = platform::SameFile(platform::Utf16ToUtf8(folders[file.DirectoryIndex].AbsolutePathW), folder);
+    return same == 1;
+  });
+}
+
+std::vector<std::string> OmissionWarnings(const TEngineState& state) {
+  std::vector<std::string> lines;
+  for (const TEnumerationOmission& omission : state.omissions) {
+    std::string path = omission.path;
+    if (path.size() > 3 && path.back() == '\\') path.pop_back();  // a folder, not a drive's root
+    const char* what = "";
+    switch (omission.kind) {
+      case TEnumerationOmission::Folder: what = "Folder could not be read, left out"; break;
+      case TEnumerationOmission::Rest: what = "Folder could not be read to its end, the rest left out"; break;
+      case TEnumerationOmission::Item: what = "Item could not be read, left out"; break;
+    }
+    lines.push_back(std::string("WARNING: ") + what + ": \"" + EscapeControlCharacters(platform::DisplayPath(path)) +
+                    "\" (" + omission.reason + ").");
+  }
+  return lines;
 }
 
 }  // namespace engine

@@ -42,6 +42,13 @@ uint8_t EnumerateSources(TEngineState& state, const std::string& sourceList);
 uint8_t SplitSourceList(const std::string& text, std::vector<std::string>& items);
 // 0 (base ends with a backslash) or a TBaseFolderResult.
 uint8_t GetBaseFolder(const std::string& item, std::string& base);
+// Leaves out of the enumerated file list the archive at archivePath and its
+// verification dumps ("<archive name>...dbg" in its folder), where the
+// source holds them.
+void ExcludeArchiveFiles(TEngineState& state, const std::string& archivePath);
+// One "WARNING: " line (no line end) for each thing the last enumeration
+// left out, naming its host path and the reason.
+std::vector<std::string> OmissionWarnings(const TEngineState& state);
 // 0 or a TScanResult.  Appends to the state's lists.
 uint8_t ScanPath(TEngineState& state, const std::string& path, const std::string& base, bool topLevel);
 

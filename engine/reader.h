@@ -157,6 +157,9 @@ inline constexpr TResultText kExtractResults[] = {
     {xrUnsafePath, "ERROR(54): Unsafe path in archive, refused (\"{}\")."},
 };
 
+// The message of a structures-only request's success.
+inline constexpr char kStructuresOnlySuccess[] = "INFORMATION(0): Success. (Test structures request only).";
+
 enum TExtractRequest : uint8_t { erExtract = 0, erTestStructures = 1, erLoadStructures = 2 };
 enum TArchiveKind : uint8_t { akDefault = 0, akSFX = 1, akUnrecognised = 2 };
 
@@ -167,7 +170,8 @@ struct ArchiveLocation {
   int64_t archiveStart = -1;
 };
 
-// Loads the archive into state.loaded; for erExtract writes the files below
+// Loads the archive into state.loaded (see engine/structure_reader.h for a
+// load on its own); for erExtract writes the files below
 // destinationFolder, asking the reporter (and the state's abortRequested)
 // before each file.  Returns the result byte (0 success) and sets message.
 // password: UTF-8 (ANSI code page).  May raise ECipher during extraction
@@ -176,20 +180,5 @@ uint8_t ExtractArchive(TEngineState& state, TExtractRequest request, const std::
                        const std::string& destinationFolder, bool forceOverwrite, bool forceCreateFolders,
                        const std::string& password, ArchiveLocation& location, std::string& message,
                        EngineReporter& reporter);
-
-// What a structures-only load gives back: its result (0 or a TLoadResult)
-// and message, where the archive lies in its file, and with success the
-// archive's header bytes, folders and files.
-struct TArchiveLoad {
-  uint8_t code = 0;
-  std::string message;
-  ArchiveLocation location;
-  TLoadedArchive archive;
-};
-// Loads the header and both structures of an archive, extracting nothing
-// and touching no engine state, so that any number of loads (a probe, a
-// second archive) live beside a state's.  The message of success is the
-// structures-only one; a raised error (no memory) leaves the call.
-TArchiveLoad LoadArchive(const std::string& archivePath);
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/format.h"
 #include "engine/sfx_modules.h"
 #include "engine/state.h"
+#include "engine/structure_reader.h"
 #include "platform/exception.h"
 #include "platform/platform.h"
 

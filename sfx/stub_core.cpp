@@ -5,6 +5,7 @@
 
 #include "engine/format.h"
 #include "engine/reader.h"
+#include "engine/structure_reader.h"
 #include "engine/state.h"
 #include "engine/utilities.h"
 #include "platform/exception.h"
