@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/reporter.h"
+#include "engine/progress_sink.h"
 #include "engine/results.h"
 
 namespace engine {

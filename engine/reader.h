@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/reporter.h"
+#include "engine/progress_sink.h"
 #include "engine/results.h"
 #include "engine/state.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "engine/reporter.h"
+#include "engine/progress_sink.h"
 #include "engine/state.h"
 #include "platform/exception.h"
 #include "platform/platform.h"

@@ -22,7 +22,7 @@
 
 #include "engine/format.h"
 #include "engine/reader.h"
-#include "engine/reporter.h"
+#include "engine/progress_sink.h"
 #include "gui/EngineGuard.h"
 
 namespace gui {

@@ -19,7 +19,7 @@
 #include "console/text.h"
 #include "engine/creation.h"
 #include "engine/reader.h"
-#include "engine/reporter.h"
+#include "engine/progress_sink.h"
 #include "platform/console_device.h"
 #include "platform/platform.h"
 #include "tests/support/commands_e2e.h"
