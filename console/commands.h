@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/state.h"
 #include "settings/options.h"
 
 namespace console {
@@ -12,6 +13,11 @@ namespace console {
 // Result code of the most recent call that returns one (parsing, module
 // library load, list splits, engine operations, conversions).
 extern uint8_t LastStatus;
+
+// The console program's engine state, handed to every engine operation: the
+// archive the last load or creation left (listed, searched, described), the
+// SFX module library loaded at start.
+extern engine::TEngineState EngineState;
 
 // How a handler ended: ok, failed (the exit code becomes 1), or the run must
 // end at once (repair refused).

@@ -67,7 +67,7 @@ CommandOutcome RunAddCommand(settings::TZorbexCommandLineOptions& options) {
 
   ConsoleReporter reporter(ConsoleReporter::Operation::Creation);
   engine::CreateResult result = engine::CreateArchive(
-      DrivePathList(options.SourcePath), DrivePath(options.DestinationPath),
+      EngineState, DrivePathList(options.SourcePath), DrivePath(options.DestinationPath),
       options.CommandForceOverwriteDestinationFileIfExist, storeAbsolutePaths, archiveType, options.UsePassword,
       options.UserPassword, options.CipherAlgorithmUsed, options.CompressionLevel, runListDriveForm, reporter);
   LastStatus = result.code;

@@ -10,6 +10,7 @@
 namespace console {
 
 uint8_t LastStatus = 0;
+engine::TEngineState EngineState;
 
 void WriteInformation(std::string_view text) { WriteMarkedText(kInformationStyle, text); }
 void WriteAlert(std::string_view text) { WriteMarkedText(kAlertStyle, text); }
@@ -37,8 +38,9 @@ uint8_t LoadArchiveStructures(const settings::TZorbexCommandLineOptions& options
   // the password; the placeholder and both flags on are what they pass.
   ConsoleReporter reporter(ConsoleReporter::Operation::Extraction);
   engine::ArchiveLocation location;
-  LastStatus = engine::ExtractArchive(request, DrivePath(options.SourcePath), engine::kPlaceholderDestination, true,
-                                      true, options.UserPassword, location, message, reporter);
+  LastStatus =
+      engine::ExtractArchive(EngineState, request, DrivePath(options.SourcePath), engine::kPlaceholderDestination, true,
+                             true, options.UserPassword, location, message, reporter);
   return LastStatus;
 }
 
@@ -53,7 +55,7 @@ std::string DrivePathList(std::string_view userList) {
 }
 
 std::string DescribeLoadedFile(const engine::TZorbexFileRecord& file) {
-  const std::string folder = platform::Utf16ToUtf8(engine::LoadedFolderPathOf(file));
+  const std::string folder = platform::Utf16ToUtf8(engine::LoadedFolderPathOf(EngineState.loaded, file));
   // Stored names may hold control characters: they are shown, not obeyed.
   return engine::EscapeControlCharacters(folder + platform::Utf16ToUtf8(file.FileNameW)) + ", " +
          std::to_string(file.SizeOfFileBeforeCompression) + "/" + std::to_string(file.SizeOfFileAfterCompression) +

@@ -16,7 +16,7 @@ CommandOutcome RunExtractCommand(settings::TZorbexCommandLineOptions& options) {
   engine::ArchiveLocation location;
   std::string message;
   LastStatus = engine::ExtractArchive(
-      engine::erExtract, DrivePath(options.SourcePath), DrivePath(options.DestinationPath),
+      EngineState, engine::erExtract, DrivePath(options.SourcePath), DrivePath(options.DestinationPath),
       options.CommandForceOverwriteDestinationFileIfExist, options.CommandForceCreateDirectoryStructuresIfDoesNotExist,
       options.UserPassword, location, message, reporter);
   if (LastStatus != 0) {

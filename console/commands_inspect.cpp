@@ -45,7 +45,7 @@ CommandOutcome RunViewCommand(settings::TZorbexCommandLineOptions& options) {
   WriteInformation({"\r\nView of file \"", AsIs(options.SourcePath), "\":\r\n"});
   if (!LoadStructures(options, engine::erTestStructures, "~ERROR: Error extracting data from file. (", ")\r\n"))
     return CommandOutcome::Failed;
-  const auto& files = engine::LoadedArchive.files;
+  const auto& files = EngineState.loaded.files;
   if (files.empty()) {
     WriteInformation("INFORMATION: Archive file contains no file(s) to display.\r\n");
     return CommandOutcome::Ok;
@@ -76,7 +76,7 @@ CommandOutcome RunFindCommand(settings::TZorbexCommandLineOptions& options) {
   if (!LoadStructures(options, engine::erTestStructures, "~ERROR: Error extracting data from archive file. (",
                       ")~\r\n"))
     return CommandOutcome::Failed;
-  const auto& files = engine::LoadedArchive.files;
+  const auto& files = EngineState.loaded.files;
   if (files.empty()) {
     WriteInformation("\r\nINFORMATION: Archive file contains no file(s).\r\n");
     return CommandOutcome::Ok;
@@ -127,7 +127,7 @@ CommandOutcome RunInformationCommand(settings::TZorbexCommandLineOptions& option
   WriteInformation({"\r\nDisplay information on archive file \"", AsIs(options.SourcePath), "\":\r\n"});
   if (!LoadStructures(options, engine::erLoadStructures, "~ERROR: Error extracting data from file. (", ")\r\n"))
     return CommandOutcome::Failed;
-  const auto& files = engine::LoadedArchive.files;
+  const auto& files = EngineState.loaded.files;
   if (files.empty()) {
     WriteInformation("\r\nINFORMATION: Archive file contains no file(s).\r\n");
     return CommandOutcome::Ok;
@@ -139,7 +139,7 @@ CommandOutcome RunInformationCommand(settings::TZorbexCommandLineOptions& option
   }
   const int64_t ratio = normalTotal == 0 ? 0 : compressedTotal * 100 / normalTotal;
 
-  const engine::TArchiveHeader header = engine::DecodeHeader(engine::LoadedArchive.header);
+  const engine::TArchiveHeader header = engine::DecodeHeader(EngineState.loaded.header);
   std::string archiveType;
   switch (header.ArchiveTypeCode) {
     case 0: archiveType = "Default archive"; break;

@@ -65,9 +65,8 @@ CommandOutcome RunConvertDefaultToSFXCommand(settings::TZorbexCommandLineOptions
                std::to_string(options.ArchiveType) + ")~\r\n");
     return CommandOutcome::Failed;
   }
-  LastStatus =
-      engine::ConvertDefaultArchiveToSFXArchive(DrivePath(options.SourcePath), DrivePath(options.DestinationPath),
-                                                engine::SFXModuleCollection, options.ArchiveType - 1);
+  LastStatus = engine::ConvertDefaultArchiveToSFXArchive(EngineState, DrivePath(options.SourcePath),
+                                                         DrivePath(options.DestinationPath), options.ArchiveType - 1);
   if (LastStatus != 0) {
     WriteAlert("\r\n~ERROR: Error occured while converting *.VYK archive file to SFX archive. (" +
                std::to_string(LastStatus) + ")~\r\n");

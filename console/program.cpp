@@ -115,7 +115,7 @@ void LoadModuleLibrary() {
   path += engine::kSFXModuleLibraryName;
   // The ANSI code page of this platform is UTF-8, so the path passes through
   // it unchanged.
-  LastStatus = engine::LoadSFXModules(path, engine::SFXModuleCollection);
+  LastStatus = engine::LoadSFXModules(path, EngineState.sfxModules);
   if (LastStatus != 0) {
     WriteMarkedText(kAlertStyle,
                     "~WARNING: Program was unable to find \"ZRBXSFXM.DAT\" file or other error occured while "
@@ -188,7 +188,7 @@ bool RunSteps(RunResult& run) {
       case WizardOutcome::CreateConfirmed:
         // The wizard can choose an SFX type without the add switch: load the
         // module library then too, or such an archive could never be made.
-        if (options.ArchiveType != 0 && !engine::SFXModulesLoaded(engine::SFXModuleCollection)) LoadModuleLibrary();
+        if (options.ArchiveType != 0 && !engine::SFXModulesLoaded(EngineState.sfxModules)) LoadModuleLibrary();
         first = kAddIndex;
         enteredByWizard = true;
         break;

@@ -2,7 +2,7 @@
 // lines, written to standard output in the current colours.
 #pragma once
 
-#include "engine/reporter.h"
+#include "engine/progress_sink.h"
 
 namespace console {
 

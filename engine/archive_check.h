@@ -4,7 +4,7 @@
 // written from every folder and every file whose data are intact, taken
 // through whichever copy of each structure is intact.
 //
-// Everything here works on its own objects (never on LoadedArchive), so that
+// Everything here works on its own objects (never on an engine state), so that
 // a check can run beside any other reader.  The archive is hostile input:
 // no length it claims is allocated before the bytes behind it were found in
 // the file, one segment or structure block is held per worker, and every

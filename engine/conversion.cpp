@@ -7,7 +7,8 @@
 #include <new>
 
 #include "engine/reader.h"
-#include "engine/reporter.h"
+#include "engine/structure_reader.h"
+#include "engine/state.h"
 #include "platform/platform.h"
 
 namespace engine {
@@ -87,6 +88,11 @@ uint8_t ConvertDefaultArchiveToSFXArchive(const std::string& sourcePath, const s
   return destination->Commit() ? 0 : tsCannotCreateDestination;
 }
 
+uint8_t ConvertDefaultArchiveToSFXArchive(const TEngineState& state, const std::string& sourcePath,
+                                          const std::string& destinationPath, uint8_t modulePosition) {
+  return ConvertDefaultArchiveToSFXArchive(sourcePath, destinationPath, state.sfxModules, modulePosition);
+}
+
 uint8_t ConvertSFXArchiveToDefaultArchive(const std::string& sourcePath, const std::string& destinationPath) {
   if (platform::SameFile(sourcePath, destinationPath)) return kConvertSameFile;
 
@@ -94,12 +100,13 @@ uint8_t ConvertSFXArchiveToDefaultArchive(const std::string& sourcePath, const s
   if (!platform::CanReplaceFile(destinationPath, true)) return tdCannotReplaceDestination;
 
   // The source must load as an archive, and as an SFX archive.
+  // Only where it lies is kept (LoadArchive touches no engine state).
   ArchiveLocation location;
-  std::string message;
-  EngineReporter quiet;
-  if (ExtractArchive(erLoadStructures, sourcePath, kPlaceholderDestination, true, true, "", location, message, quiet) !=
-      0)
-    return tdNotAnArchive;
+  {
+    const TArchiveLoad load = LoadArchive(sourcePath);
+    if (load.code != 0) return tdNotAnArchive;
+    location = load.location;
+  }
   if (location.archiveKind != akSFX) return tdNotSFX;
 
   std::unique_ptr<platform::File> source = platform::File::Open(sourcePath, platform::OpenMode::Read);

@@ -8,6 +8,8 @@
 
 namespace engine {
 
+struct TEngineState;
+
 // Results of the conversion to an SFX archive.
 enum TToSFXResult : uint8_t {
   tsCannotReplaceDestination = 1,
@@ -45,8 +47,14 @@ enum TToDefaultResult : uint8_t {
 // is deleted).
 constexpr uint8_t kConvertSameFile = 16;
 
+// The stub is the module at modulePosition of the collection: of the
+// state's sfxModules in the first form, which the front ends call.
+uint8_t ConvertDefaultArchiveToSFXArchive(const TEngineState& state, const std::string& sourcePath,
+                                          const std::string& destinationPath, uint8_t modulePosition);
 uint8_t ConvertDefaultArchiveToSFXArchive(const std::string& sourcePath, const std::string& destinationPath,
                                           const TSFXModuleCollection& collection, uint8_t modulePosition);
+// Loads the source's structures on their own (LoadArchive), so it needs and
+// changes no engine state.
 uint8_t ConvertSFXArchiveToDefaultArchive(const std::string& sourcePath, const std::string& destinationPath);
 
 }  // namespace engine

@@ -5,7 +5,8 @@
 // a password is given), the final structures, at last the real header into
 // the place reserved for it, and put the finished archive in place.  The
 // archive is written front to back in one pass; the only seek back is the
-// one to the header.
+// one to the header.  The files are read and packed through the pipeline of
+// engine/creation_source; the structures are built by engine/structure_writer.
 #include "engine/creation.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "engine/cipher.h"
+#include "engine/creation_source.h"
 #include "engine/enumeration.h"
 #include "engine/format.h"
 #include "engine/sfx_modules.h"
@@ -104,48 +106,6 @@ uint64_t RegionEnd(const TStructureLocator& l) {
   return l.Offset + l.SizeCompressedState + kBlockDescriptorSize * l.BlockCount;
 }
 
-// Leaves out of the file list the archive at the destination path and its
-// verification dumps ("<archive name>...dbg" in its folder), where the
-// source holds them.
-void ExcludeOwnFiles(const std::string& destinationPath, std::vector<TZorbexFileRecord>& files) {
-  const size_t folderLength = FolderPartLength(destinationPath);
-  const std::u16string name = platform::Utf8ToUtf16(destinationPath.substr(folderLength));
-  const std::string folder = destinationPath.substr(0, folderLength);
-  if (name.empty()) return;
-  static const std::u16string kDumpEnd = u".dbg";
-  std::vector<int8_t> inFolder(EnumeratedFolders.size(), -1);  // per folder record: unknown, no, yes
-  std::erase_if(files, [&](const TZorbexFileRecord& file) {
-    const std::u16string& candidate = file.FileNameW;
-    const bool own =
-        candidate == name ||
-        (candidate.size() > name.size() + kDumpEnd.size() && candidate.compare(0, name.size(), name) == 0 &&
-         candidate.compare(candidate.size() - kDumpEnd.size(), kDumpEnd.size(), kDumpEnd) == 0);
-    if (!own || file.DirectoryIndex >= EnumeratedFolders.size()) return false;
-    int8_t& same = inFolder[file.DirectoryIndex];
-    if (same < 0)
-      same = platform::SameFile(platform::Utf16ToUtf8(EnumeratedFolders[file.DirectoryIndex].AbsolutePathW), folder);
-    return same == 1;
-  });
-}
-
-// The warning lines for what the enumeration left out, with host paths.
-std::vector<std::string> OmissionWarnings() {
-  std::vector<std::string> lines;
-  for (const TEnumerationOmission& omission : EnumerationOmissions) {
-    std::string path = omission.path;
-    if (path.size() > 3 && path.back() == '\\') path.pop_back();  // a folder, not a drive's root
-    const char* what = "";
-    switch (omission.kind) {
-      case TEnumerationOmission::Folder: what = "Folder could not be read, left out"; break;
-      case TEnumerationOmission::Rest: what = "Folder could not be read to its end, the rest left out"; break;
-      case TEnumerationOmission::Item: what = "Item could not be read, left out"; break;
-    }
-    lines.push_back(std::string("WARNING: ") + what + ": \"" + EscapeControlCharacters(platform::DisplayPath(path)) +
-                    "\" (" + omission.reason + ").");
-  }
-  return lines;
-}
-
 // What the caller asked for.
 struct CreateRequest {
   std::string source, destination;
@@ -163,8 +123,8 @@ struct CreateRequest {
 // temporary name; the header is written last into the place reserved for it.
 class Creation {
  public:
-  Creation(const CreateRequest& request, EngineReporter& reporter)
-      : request_(request), destinationPart_(PathPart(request.destination)), reporter_(reporter) {}
+  Creation(TEngineState& state, const CreateRequest& request, EngineReporter& reporter)
+      : state_(state), request_(request), destinationPart_(PathPart(request.destination)), reporter_(reporter) {}
 
   CreateResult Run() {
     // A password the cipher cannot take as its key raises the cipher's
@@ -193,7 +153,7 @@ class Creation {
         return result;
       }
     }
-    return {0, kArchiveCreatedMessage, OmissionWarnings()};
+    return {0, kArchiveCreatedMessage, OmissionWarnings(state_)};
   }
 
  private:
@@ -232,15 +192,16 @@ class Creation {
   // its verification dumps (which this run rewrites) are packed into its
   // successor.
   CreateResult Enumerate() {
-    if (EnumerateSources(request_.source) != 0) return Fail(TCreateFailure::EnumerationFailed);
-    ExcludeOwnFiles(request_.destination, LoadedArchive.files);
+    if (EnumerateSources(state_, request_.source) != 0) return Fail(TCreateFailure::EnumerationFailed);
+    ExcludeArchiveFiles(state_, request_.destination);
     return Done();
   }
 
   // The EXECUTABLE marks: every entry of the run list must name a file of
   // an SFX archive.
   CreateResult MarkFilesToRun() {
-    std::vector<TZorbexFileRecord>& files = LoadedArchive.files;
+    std::vector<TZorbexFileRecord>& files = state_.loaded.files;
+    const std::vector<TZorbexDirectoryPathRecordTemporary>& folders = state_.enumeratedFolders;
     for (TZorbexFileRecord& file : files) file.ExtendedAttributesB = 0;
     if (request_.archiveType == atDefault || files.empty() || request_.runList.empty()) return Done();
     size_t matches = 0;
@@ -250,9 +211,9 @@ class Creation {
       const std::u16string folderW = LowerAscii(platform::Utf8ToUtf16(entry.substr(0, folderLength)));
       const std::u16string nameW = LowerAscii(platform::Utf8ToUtf16(name));
       for (TZorbexFileRecord& file : files) {
-        if (file.DirectoryIndex >= EnumeratedFolders.size()) continue;
+        if (file.DirectoryIndex >= folders.size()) continue;
         if (LowerAscii(file.FileNameW) != nameW) continue;
-        if (LowerAscii(EnumeratedFolders[file.DirectoryIndex].AbsolutePathW) != folderW) continue;
+        if (LowerAscii(folders[file.DirectoryIndex].AbsolutePathW) != folderW) continue;
         ++matches;
         reporter_.ReportDebugLine("\r\nDEBUG >>> INFORMATION: File \"" + name +
                                   "\" was found within files that will be stored in archive. "
@@ -271,18 +232,19 @@ class Creation {
     if (!replacement_) return Fail(TCreateFailure::CannotCreateArchive, destinationPart_);
     dumps_ = std::make_unique<TPendingDumps>(request_.destination);
     if (request_.archiveType != atDefault) {
-      if (!SFXModulesLoaded(SFXModuleCollection)) return Fail(TCreateFailure::ModulesNotInitialised);
+      const TSFXModuleCollection& modules = state_.sfxModules;
+      if (!SFXModulesLoaded(modules)) return Fail(TCreateFailure::ModulesNotInitialised);
       uint8_t index = 255;
-      if (FindSFXModule(request_.archiveType, SFXModuleCollection, index) != 0 || index >= SFXModuleCollection.size())
+      if (FindSFXModule(request_.archiveType, modules, index) != 0 || index >= modules.size())
         return Fail(TCreateFailure::ModuleNotFound);
-      const TZorbexSFXModuleDataBlockDescriptorMemory& module = SFXModuleCollection[index];
+      const TZorbexSFXModuleDataBlockDescriptorMemory& module = modules[index];
       if (!WriteSFXStub(archive(), module)) return Fail(TCreateFailure::CannotWriteStub, destinationPart_);
       if (archive().Write(kSFXStubEndMark, kSFXStubEndMarkLength) != kSFXStubEndMarkLength)
         return Fail(TCreateFailure::CannotWriteStubEndMark, destinationPart_);
       headerPosition_ = uint64_t(module.ZorbexSFXModuleNormalDataSize) + kSFXStubEndMarkLength;
     }
     header_ = TArchiveHeader();
-    std::memset(LoadedArchive.header, 0, kHeaderSize);
+    std::memset(state_.loaded.header, 0, kHeaderSize);
     const uint8_t placeholder[kHeaderSize] = {};
     if (archive().Write(placeholder, kHeaderSize) != kHeaderSize)
       return Fail(TCreateFailure::CannotWriteHeaderPlaceholder, destinationPart_);
@@ -301,7 +263,7 @@ class Creation {
   // Offsets count from the header's first byte.
   CreateResult WriteHeader() {
     uint64_t fileDataSize = 0;
-    for (const TZorbexFileRecord& file : LoadedArchive.files) fileDataSize += file.SizeOfFileAfterCompression;
+    for (const TZorbexFileRecord& file : state_.loaded.files) fileDataSize += file.SizeOfFileAfterCompression;
     header_.CreationTime = platform::Now();
     header_.ArchiveTypeCode = request_.archiveType;
     header_.PathsFormat = request_.absolutePaths ? 1 : 0;
@@ -315,7 +277,7 @@ class Creation {
     header_.FileStructure.Offset = RegionEnd(header_.DirectoryStructure);
     header_.ArchiveSize = RegionEnd(header_.FileStructure);
     header_.HeaderCRC32 = 0;
-    uint8_t* bytes = LoadedArchive.header;
+    uint8_t* bytes = state_.loaded.header;
     EncodeHeader(header_, bytes);
     header_.HeaderCRC32 = ComputeHeaderCRC(bytes);
     EncodeHeader(header_, bytes);
@@ -340,6 +302,7 @@ class Creation {
     return Done();
   }
 
+  TEngineState& state_;
   const CreateRequest& request_;
   const std::string destinationPart_;  // the archive path as messages show it
   EngineReporter& reporter_;
@@ -363,14 +326,14 @@ CreateResult Creation::WriteStructurePair(bool primary) {
 
   uint8_t code;
   {
-    TArrayOfByte serialised = SerialiseDirectoryStructure(EnumeratedFolders, request_.absolutePaths);
-    code = BuildStructureBlocks(std::move(serialised), EnumeratedFolders.size(), directoryKind, request_.destination,
-                                reporter_, directoryBlocks_, directoryLocator, dumps_.get());
+    TArrayOfByte serialised = SerialiseDirectoryStructure(state_.enumeratedFolders, request_.absolutePaths);
+    code = BuildStructureBlocks(std::move(serialised), state_.enumeratedFolders.size(), directoryKind,
+                                request_.destination, reporter_, directoryBlocks_, directoryLocator, dumps_.get());
   }
   if (code != 0) return FailStructure(directoryKind, code);
   {
-    TArrayOfByte serialised = SerialiseFileStructure(LoadedArchive.files);
-    code = BuildStructureBlocks(std::move(serialised), LoadedArchive.files.size(), fileKind, request_.destination,
+    TArrayOfByte serialised = SerialiseFileStructure(state_.loaded.files);
+    code = BuildStructureBlocks(std::move(serialised), state_.loaded.files.size(), fileKind, request_.destination,
                                 reporter_, fileBlocks_, fileLocator, dumps_.get());
   }
   if (code != 0) return FailStructure(fileKind, code);
@@ -386,295 +349,16 @@ CreateResult Creation::WriteStructurePair(bool primary) {
 
 // ------------------------------------------------------------ file data
 
-// One step of the file data as the reader hands it on: the opening of a file
-// (which carries the open and length checks) or one of its segments, read
-// on the calling thread and compressed, checksummed and encrypted by a
-// worker.  A failure is carried to the place in the file order where a
-// single thread would have met it.
-struct DataStep {
-  bool segment = false;                   // a segment, not the opening of a file
-  uint64_t smallFile = UINT64_MAX;        // an opening in a batch of small files: its file
-  std::optional<TCreateFailure> failure;  // what ended this step, if anything did
-  // The segment as read: not zero-filled first, since the read fills it.
-  std::unique_ptr<uint8_t[]> raw;
-  uint32_t rawLength = 0;
-  TArrayOfByte stored;
-  uint32_t storedLength = 0, crcRaw = 0, crcStored = 0, crcProtected = 0;
-  std::exception_ptr error;  // raised by the cipher in a worker
-};
-
-// Consecutive steps that travel the pipeline together (see kBatchBytes).
-struct DataItem {
-  uint64_t cost = 0;      // bytes counted against the memory budget
-  uint64_t ticket = 0;    // its task in the worker pool
-  bool deferred = false;  // not read for want of memory: read again later
-  std::vector<DataStep> steps;
-};
-
-// Compresses, checksums and (with a password) encrypts one segment.
-void PackSegment(DataStep& step, int level, bool usePassword, uint8_t cipher, const std::string& password) {
-  try {
-    step.crcRaw = Crc32(step.raw.get(), step.rawLength);
-    if (CompressDataBlock(step.raw.get(), step.rawLength, step.rawLength, step.stored, step.storedLength, level) != 0 ||
-        step.storedLength > step.stored.size()) {
-      step.failure = TCreateFailure::CannotCompressSegment;
-      return;
-    }
-    step.raw.reset();  // the unpacked bytes are no longer needed
-    step.crcStored = Crc32(step.stored.data(), step.storedLength);
-    if (usePassword) {
-      if (cipher != 1) {
-        step.failure = TCreateFailure::UnknownCipher;
-        return;
-      }
-      if (!ApplyCipher(1, 0, step.stored.data(), step.storedLength, password)) {
-        step.failure = TCreateFailure::CannotEncrypt;
-        return;
-      }
-      step.crcProtected = Crc32(step.stored.data(), step.storedLength);
-    }
-  } catch (...) {
-    step.error = std::current_exception();
-  }
-}
-
-// The path a file record was enumerated at.
-std::string EnumeratedPath(const TZorbexFileRecord& record) {
-  const std::u16string folderW = record.DirectoryIndex < EnumeratedFolders.size()
-                                     ? EnumeratedFolders[record.DirectoryIndex].AbsolutePathW
-                                     : std::u16string();
-  return platform::Utf16ToUtf8(folderW + record.FileNameW);
-}
-
-// Opens a file and checks that its length is still the enumerated one
-// (measured on the open file, which is then read from its start).
-std::optional<TCreateFailure> OpenInput(const TZorbexFileRecord& record, std::unique_ptr<platform::File>& input) {
-  input = platform::File::Open(EnumeratedPath(record), platform::OpenMode::Read);
-  if (!input) return TCreateFailure::CannotOpenInput;
-  const int64_t length = input->Length32();
-  if (length < 0 || uint64_t(length) != record.SizeOfFileBeforeCompression) {
-    input.reset();
-    return TCreateFailure::InputChanged;
-  }
-  return std::nullopt;
-}
-
-// Reads a segment of an open file into the step.
-void ReadSegment(platform::File& input, uint32_t size, DataStep& step) {
-  step.segment = true;
-  step.rawLength = size;
-  if (!step.raw) step.raw.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
-  if (!step.raw)
-    step.failure = TCreateFailure::NoMemory;
-  else if (input.Read(step.raw.get(), size) != size)
-    step.failure = TCreateFailure::CannotReadInput;
-}
-
-// Reads the files in file order for the pipeline: the opening of each file,
-// then its segments.  Consecutive small files (at most one segment and
-// kBatchBytes each) travel in batches, which hold no step of a larger file.
-// Every open and read happens here, on the calling thread, in file order;
-// after a failure it reads nothing more.
-class DataSource {
- public:
-  DataSource(std::vector<TZorbexFileRecord>& files, int level, bool usePassword, uint8_t cipher,
-             const std::string& password, size_t batchSteps)
-      : files_(files),
-        level_(level),
-        usePassword_(usePassword),
-        cipher_(cipher),
-        password_(password),
-        batchSteps_(batchSteps) {}
-
-  bool More() const { return !stopped_ && file_ < files_.size(); }
-  // A batch holds at most kBatchBytes unless its one step is larger.
-  uint64_t NextCost() const { return 2 * std::max(NextSize(), kBatchBytes); }
-
-  // Reads one batch of steps.  first: no other item is in flight.
-  std::function<void()> Read(DataItem& item, bool first) {
-    uint64_t bytes = 0;
-    bool smallFiles = false;
-    while (More()) {
-      const uint64_t size = NextSize();
-      if (!item.steps.empty() && bytes + size > kBatchBytes) break;
-      const bool small = !input_ && IsSmall(files_[file_]);
-      if (!item.steps.empty() && small != smallFiles) break;
-      if (small) {
-        // Its opening and its segment (if it has one) together; with one
-        // worker a batch holds one file.
-        const size_t steps = files_[file_].CRCArray.empty() ? 1 : 2;
-        if (!item.steps.empty() && item.steps.size() + steps > batchSteps_) break;
-        // Its buffer now: short of memory, any file but the first of the
-        // first item in flight waits for what the items ahead will free.
-        std::unique_ptr<uint8_t[]> buffer;
-        if (steps == 2) {
-          buffer.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
-          if (!buffer && !(first && item.steps.empty())) break;
-        }
-        smallFiles = true;
-        item.steps.emplace_back().smallFile = file_;
-        if (steps == 2) {
-          DataStep& segment = item.steps.emplace_back();
-          segment.segment = true;
-          segment.raw = std::move(buffer);
-        }
-        bytes += size;
-        ++file_;
-        continue;
-      }
-      if (item.steps.size() >= batchSteps_) break;
-      DataStep& step = item.steps.emplace_back();
-      // Only the first step of the first item in flight must be read now;
-      // any other may wait for memory that the items ahead will free.
-      if (!ReadStep(step, !(first && item.steps.size() == 1))) {
-        item.steps.pop_back();
-        break;
-      }
-      bytes += size;
-      if (step.failure) break;
-    }
-    if (item.steps.empty()) {
-      item.deferred = true;
-      return {};
-    }
-    if (smallFiles) ReadSmallFiles(item);
-    item.cost = 2 * bytes;
-    if (bytes == 0) return {};
-    return [&item, this] {
-      for (DataStep& step : item.steps) {
-        if (step.failure) break;
-        if (!step.segment) continue;
-        PackSegment(step, level_, usePassword_, cipher_, password_);
-        if (step.failure || step.error) break;
-      }
-    };
-  }
-
- private:
-  static bool IsSmall(const TZorbexFileRecord& file) {
-    return file.CRCArray.size() <= 1 && file.SizeOfFileBeforeCompression <= kBatchBytes;
-  }
-
-  // The bytes the next step reads: none for the opening of a large file.
-  uint64_t NextSize() const {
-    if (!input_) return IsSmall(files_[file_]) ? files_[file_].SizeOfFileBeforeCompression : 0;
-    return files_[file_].CRCArray[segment_].SegmentSizeNotCompressedState;
-  }
-
-  // Opens every file of a batch of small files, asks for all their data at
-  // once and then reads them in order: the disk serves the whole batch
-  // together rather than one request at a time, which on a cold cache is
-  // most of the cost of a tree of small files.  The files after a failed
-  // open are not opened, and nothing after a failed read is read.
-  void ReadSmallFiles(DataItem& item) {
-    std::vector<std::unique_ptr<platform::File>> inputs(item.steps.size());
-    size_t opened = 0, files = 0;
-    for (; opened < item.steps.size(); ++opened) {
-      DataStep& step = item.steps[opened];
-      if (step.segment) continue;
-      step.failure = OpenInput(files_[step.smallFile], inputs[opened]);
-      if (step.failure) {
-        stopped_ = true;
-        break;
-      }
-      ++files;
-    }
-    if (files > 1)
-      for (std::unique_ptr<platform::File>& input : inputs)
-        if (input) input->WillRead();
-    for (size_t i = 1; i < opened; ++i) {
-      DataStep& step = item.steps[i];
-      if (!step.segment) continue;
-      const TZorbexFileRecord& file = files_[item.steps[i - 1].smallFile];
-      ReadSegment(*inputs[i - 1], file.CRCArray[0].SegmentSizeNotCompressedState, step);
-      inputs[i - 1].reset();
-      if (step.failure) {
-        stopped_ = true;
-        break;
-      }
-    }
-  }
-
-  // Reads the next step of a large file: its opening or its next segment.
-  // False, without moving on, when a segment found no memory and mayWait.
-  bool ReadStep(DataStep& step, bool mayWait) {
-    if (!input_) {
-      step.failure = OpenInput(files_[file_], input_);
-      if (step.failure) {
-        stopped_ = true;
-        return true;
-      }
-      segment_ = 0;
-      if (files_[file_].CRCArray.empty()) FinishFile();
-      return true;
-    }
-    const uint32_t size = files_[file_].CRCArray[segment_].SegmentSizeNotCompressedState;
-    step.raw.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
-    if (!step.raw && mayWait) return false;
-    ReadSegment(*input_, size, step);
-    if (step.failure) {
-      stopped_ = true;
-      input_.reset();
-      return true;
-    }
-    if (++segment_ == files_[file_].CRCArray.size()) FinishFile();
-    return true;
-  }
-
-  void FinishFile() {
-    input_.reset();
-    ++file_;
-    segment_ = 0;
-  }
-
-  std::vector<TZorbexFileRecord>& files_;
-  const int level_;
-  const bool usePassword_;
-  const uint8_t cipher_;
-  const std::string& password_;
-  const size_t batchSteps_;
-  std::unique_ptr<platform::File> input_;
-  uint64_t file_ = 0;
-  uint32_t segment_ = 0;
-  bool stopped_ = false;
-};
-
-// The stored segments go to the archive through one buffer: a write per
-// MiB rather than one per small file.  A segment at least as large as the
-// buffer is written straight after what the buffer holds.
-class ArchiveOutput {
- public:
-  explicit ArchiveOutput(platform::File& file) : file_(file) { buffer_.reserve(kBufferBytes); }
-
-  bool Write(const uint8_t* data, size_t length) {
-    if (buffer_.size() + length > kBufferBytes && !Flush()) return false;
-    if (length >= kBufferBytes) return file_.Write(data, length) == length;
-    buffer_.insert(buffer_.end(), data, data + length);
-    return true;
-  }
-  bool Flush() {
-    const size_t held = buffer_.size();
-    const bool written = held == 0 || file_.Write(buffer_.data(), held) == held;
-    buffer_.clear();
-    return written;
-  }
-
- private:
-  static constexpr size_t kBufferBytes = size_t(1) << 20;
-  platform::File& file_;
-  std::vector<uint8_t> buffer_;
-};
-
 // Compresses every file segment by segment and appends the stored segments
 // in file order.  The reporter hears of every file and segment in that order
 // on this thread, the abort question is asked before each file, and a
 // failure is reported for the file it belongs to, after the files before it
 // (a failed write into the archive when the buffer is written).
 CreateResult Creation::WriteData() {
-  std::vector<TZorbexFileRecord>& files = LoadedArchive.files;
+  std::vector<TZorbexFileRecord>& files = state_.loaded.files;
   const unsigned workers = WorkerCount();
-  DataSource source(files, request_.level, request_.usePassword, request_.cipher, request_.password,
-                    workers <= 1 ? 1 : kBatchSteps);
+  DataSource source(state_.enumeratedFolders, files, request_.level, request_.usePassword, request_.cipher,
+                    request_.password, workers <= 1 ? 1 : kBatchSteps);
   ArchiveOutput output(archive());
   BatchCursor<DataItem, DataSource> steps(source, workers);
   const uint64_t count = files.size();
@@ -683,7 +367,7 @@ CreateResult Creation::WriteData() {
     if (reporter_.IsAbortRequested()) abort_ = true;
     if (abort_) return Fail(TCreateFailure::Aborted);
 
-    const std::string inputPath = EnumeratedPath(file);
+    const std::string inputPath = EnumeratedPath(state_.enumeratedFolders, file);
     reporter_.BeginFile(platform::DisplayPath(inputPath), i, count);
     {
       const DataStep& opening = steps.Next();
@@ -717,8 +401,8 @@ CreateResult Creation::WriteData() {
 
 }  // namespace
 
-CreateResult CreateArchive(const std::string& SourcePath, const std::string& DestinationPath, bool OverwriteDestination,
-                           bool StoreAbsolutePaths, uint8_t ArchiveType, bool UsePassword,
+CreateResult CreateArchive(TEngineState& state, const std::string& SourcePath, const std::string& DestinationPath,
+                           bool OverwriteDestination, bool StoreAbsolutePaths, uint8_t ArchiveType, bool UsePassword,
                            const std::string& UserPassword, uint8_t CipherAlgorithmUsed, int CompressionLevel,
                            const std::vector<std::string>& SFXArchiveApplicationsToRunAsList,
                            EngineReporter& Reporter) {
@@ -733,7 +417,7 @@ CreateResult CreateArchive(const std::string& SourcePath, const std::string& Des
   request.cipher = CipherAlgorithmUsed;
   request.level = CompressionLevel;
   request.runList = SFXArchiveApplicationsToRunAsList;
-  return Creation(request, Reporter).Run();
+  return Creation(state, request, Reporter).Run();
 }
 
 }  // namespace engine

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/reporter.h"
+#include "engine/progress_sink.h"
 #include "engine/results.h"
 
 namespace engine {
+
+struct TEngineState;
 
 // Every result of creation but success, named after what failed.  Some
 // numbers have more than one text (the structure a failure belongs to).
@@ -64,10 +66,13 @@ struct CreateResult {
   std::vector<std::string> warnings;
 };
 
-// password: UTF-8 (ANSI code page).  compressionLevel: 0 default, 1 fastest,
-// 2 best, 3 stored.
-CreateResult CreateArchive(const std::string& SourcePath, const std::string& DestinationPath, bool OverwriteDestination,
-                           bool StoreAbsolutePaths, uint8_t ArchiveType, bool UsePassword,
+// Enumerates the sources into the state (its enumeration lists and
+// loaded.files) and writes the archive, taking an SFX archive's stub from
+// the state's sfxModules; the state's loaded header and files are then the
+// new archive's.  password: UTF-8 (ANSI code page).  compressionLevel: 0
+// default, 1 fastest, 2 best, 3 stored.
+CreateResult CreateArchive(TEngineState& state, const std::string& SourcePath, const std::string& DestinationPath,
+                           bool OverwriteDestination, bool StoreAbsolutePaths, uint8_t ArchiveType, bool UsePassword,
                            const std::string& UserPassword, uint8_t CipherAlgorithmUsed, int CompressionLevel,
                            const std::vector<std::string>& SFXArchiveApplicationsToRunAsList, EngineReporter& Reporter);
 

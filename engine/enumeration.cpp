@@ -1,6 +1,8 @@
 // Folder and file enumeration: turns the user's source list into the folder
-// list (EnumeratedFolders) and the file list (LoadedArchive.files) that the
-// directory and file structures of a new archive will hold.
+// list (the state's enumeratedFolders) and the file list (its loaded.files)
+// that the directory and file structures of a new archive will hold; and
+// what creation does with those lists before writing (leaving the archive
+// itself out, the warnings of what the enumeration left out).
 //
 // Paths are drive-form UTF-8 texts ("C:\Data\Photos\"); the records store them
 // as UTF-16 with their code-unit counts.
@@ -10,6 +12,8 @@
 
 #include <cstdint>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "engine/format.h"
 #include "engine/state.h"
@@ -44,17 +48,17 @@ std::string RelativeTo(const std::string& absolute, const std::string& base) {
 }
 
 // Appends a folder record; 0 ok, scTooLong, or noMemoryCode.
-uint8_t AppendFolder(const std::string& absolute, const std::string& relative, uint32_t attributes, double age,
-                     uint8_t noMemoryCode) {
+uint8_t AppendFolder(TEngineState& state, const std::string& absolute, const std::string& relative, uint32_t attributes,
+                     double age, uint8_t noMemoryCode) {
   TZorbexDirectoryPathRecordTemporary record;
   if (!ToRecordText(absolute, record.AbsolutePathW, record.AbsolutePathElementLength) ||
       !ToRecordText(relative, record.RelativePathW, record.RelativePathElementLength))
     return scTooLong;
   record.Attributes = LowAttributes(attributes);
   record.DirectoryAge = age;
-  record.Index = EnumeratedFolders.size();
+  record.Index = state.enumeratedFolders.size();
   try {
-    EnumeratedFolders.push_back(std::move(record));
+    state.enumeratedFolders.push_back(std::move(record));
   } catch (const std::bad_alloc&) {
     return noMemoryCode;
   }
@@ -68,27 +72,27 @@ void SetLength(TZorbexFileRecord& record, uint64_t length) {
 }
 
 // A single file named as a source item.
-uint8_t ScanSingleFile(const std::string& path) {
+uint8_t ScanSingleFile(TEngineState& state, const std::string& path) {
   size_t folderLength = FolderPartLength(path);
   std::string folder = path.substr(0, folderLength);
   std::string name = path.substr(folderLength);
 
-  uint8_t result = AppendFolder(folder, "\\", platform::GetFileAttributes(folder), 0, scSingleFolderNoMemory);
+  uint8_t result = AppendFolder(state, folder, "\\", platform::GetFileAttributes(folder), 0, scSingleFolderNoMemory);
   if (result != 0) return result;
 
   TZorbexFileRecord file;
   if (!ToRecordText(name, file.FileNameW, file.FileNameElementLength)) return scTooLong;
   file.Attributes = LowAttributes(platform::GetFileAttributes(path));
-  file.DirectoryIndex = EnumeratedFolders.back().Index;
+  file.DirectoryIndex = state.enumeratedFolders.back().Index;
   file.FileAge = platform::GetCreationTime(path);
   try {
-    LoadedArchive.files.push_back(std::move(file));
+    state.loaded.files.push_back(std::move(file));
   } catch (const std::bad_alloc&) {
     return scSingleFileNoMemory;
   }
   int64_t length = QueryFileSize(path);
   if (length < 0) return scSingleFileLength;
-  SetLength(LoadedArchive.files.back(), uint64_t(length));
+  SetLength(state.loaded.files.back(), uint64_t(length));
   return 0;
 }
 
@@ -103,10 +107,11 @@ std::string ScanFailureReason(uint8_t code) {
 }
 
 // Index of the last folder record whose absolute path is exactly folder.
-bool FindFolderIndex(const std::u16string& folder, uint64_t& index) {
-  for (size_t i = EnumeratedFolders.size(); i-- > 0;) {
-    if (EnumeratedFolders[i].AbsolutePathW == folder) {
-      index = EnumeratedFolders[i].Index;
+bool FindFolderIndex(const std::vector<TZorbexDirectoryPathRecordTemporary>& folders, const std::u16string& folder,
+                     uint64_t& index) {
+  for (size_t i = folders.size(); i-- > 0;) {
+    if (folders[i].AbsolutePathW == folder) {
+      index = folders[i].Index;
       return true;
     }
   }
@@ -156,8 +161,8 @@ uint8_t GetBaseFolder(const std::string& item, std::string& base) {
   return 0;
 }
 
-uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLevel) {
-  if (platform::FileExists(pathIn)) return ScanSingleFile(pathIn);
+uint8_t ScanPath(TEngineState& state, const std::string& pathIn, const std::string& base, bool topLevel) {
+  if (platform::FileExists(pathIn)) return ScanSingleFile(state, pathIn);
 
   std::string path = pathIn;
   if (path.empty() || path.back() != '\\') path += '\\';
@@ -166,7 +171,7 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
     std::string bare = path.substr(0, path.size() - 1);
     if (platform::DirectoryExists(path) || platform::DirectoryExists(bare)) {
       uint8_t result =
-          AppendFolder(path, RelativeTo(path, base), platform::GetFileAttributes(path), 0, scTopFolderNoMemory);
+          AppendFolder(state, path, RelativeTo(path, base), platform::GetFileAttributes(path), 0, scTopFolderNoMemory);
       if (result != 0) return result;
     }
   }
@@ -181,7 +186,7 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
   for (const platform::ListOmission& omission : omissions) {
     using Kind = TEnumerationOmission::Kind;
     const Kind kind = !omission.name.empty() ? Kind::Item : listed ? Kind::Rest : Kind::Folder;
-    EnumerationOmissions.push_back({kind, path + omission.name, omission.reason});
+    state.omissions.push_back({kind, path + omission.name, omission.reason});
   }
   if (!listed) return scCannotList;
 
@@ -194,7 +199,7 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
     if (entry.attributes & platform::kAttrDirectory) {
       std::string sub = path + entry.name + "\\";
       uint8_t result =
-          AppendFolder(sub, RelativeTo(sub, base), entry.attributes, entry.lastWriteTime, scSubfolderNoMemory);
+          AppendFolder(state, sub, RelativeTo(sub, base), entry.attributes, entry.lastWriteTime, scSubfolderNoMemory);
       if (result != 0) return result;
       // A link to a folder is recorded but never entered: a link that points
       // back up the tree would otherwise make the walk endless.
@@ -202,10 +207,10 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
       // Any other failure inside a subfolder leaves it incomplete and the
       // listing goes on, the omission kept for the report; a name too long
       // to store must not vanish.
-      const uint8_t scanned = ScanPath(sub, base, false);
+      const uint8_t scanned = ScanPath(state, sub, base, false);
       if (scanned == scTooLong) return scTooLong;
       if (scanned != 0 && scanned != scCannotList)
-        EnumerationOmissions.push_back({TEnumerationOmission::Rest, sub, ScanFailureReason(scanned)});
+        state.omissions.push_back({TEnumerationOmission::Rest, sub, ScanFailureReason(scanned)});
       continue;
     }
 
@@ -219,18 +224,18 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
     // negative.
     file.FileAge = entry.creationTime;
     try {
-      LoadedArchive.files.push_back(std::move(file));
+      state.loaded.files.push_back(std::move(file));
     } catch (const std::bad_alloc&) {
       return scFileNoMemory;
     }
-    TZorbexFileRecord& record = LoadedArchive.files.back();
+    TZorbexFileRecord& record = state.loaded.files.back();
     const int64_t length = entry.size > uint64_t(INT32_MAX) ? -3 : int64_t(entry.size);
     if (length < 0) {
       // The record stays with length 0 and no segments, so creation stops at
       // it.  It keeps its real folder so that creation opens the right file
       // and refuses it by its length rather than reading some other file.
       uint64_t index = 0;
-      FindFolderIndex(folderW, index);
+      FindFolderIndex(state.enumeratedFolders, folderW, index);
       record.DirectoryIndex = index;
       return scFileLength;
     }
@@ -238,7 +243,7 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
     // Records appended while this folder is listed are its subfolders and
     // their content, never this folder itself: the search is done once.
     if (!folderSearched) {
-      folderFound = FindFolderIndex(folderW, folderIndex);
+      folderFound = FindFolderIndex(state.enumeratedFolders, folderW, folderIndex);
       folderSearched = true;
     }
     if (!folderFound) return scNoFolderRecord;
@@ -247,11 +252,11 @@ uint8_t ScanPath(const std::string& pathIn, const std::string& base, bool topLev
   return 0;
 }
 
-uint8_t EnumerateSources(const std::string& sourceList) {
-  EnumeratedFolders.clear();
-  EnumerationOmissions.clear();
-  LoadedArchive.files.clear();
-  LoadedArchive.folders.clear();
+uint8_t EnumerateSources(TEngineState& state, const std::string& sourceList) {
+  state.enumeratedFolders.clear();
+  state.omissions.clear();
+  state.loaded.files.clear();
+  state.loaded.folders.clear();
 
   std::vector<std::string> items;
   if (SplitSourceList(sourceList, items) != 0) return enMalformedList;
@@ -261,9 +266,48 @@ uint8_t EnumerateSources(const std::string& sourceList) {
   for (const std::string& item : items) {
     std::string base;
     if (GetBaseFolder(item, base) != 0) return enNoBaseFolder;
-    if (ScanPath(item, base, true) != 0) return enCannotScan;
+    if (ScanPath(state, item, base, true) != 0) return enCannotScan;
   }
   return 0;
+}
+
+void ExcludeArchiveFiles(TEngineState& state, const std::string& destinationPath) {
+  const std::vector<TZorbexDirectoryPathRecordTemporary>& folders = state.enumeratedFolders;
+  std::vector<TZorbexFileRecord>& files = state.loaded.files;
+  const size_t folderLength = FolderPartLength(destinationPath);
+  const std::u16string name = platform::Utf8ToUtf16(destinationPath.substr(folderLength));
+  const std::string folder = destinationPath.substr(0, folderLength);
+  if (name.empty()) return;
+  static const std::u16string kDumpEnd = u".dbg";
+  std::vector<int8_t> inFolder(folders.size(), -1);  // per folder record: unknown, no, yes
+  std::erase_if(files, [&](const TZorbexFileRecord& file) {
+    const std::u16string& candidate = file.FileNameW;
+    const bool own =
+        candidate == name ||
+        (candidate.size() > name.size() + kDumpEnd.size() && candidate.compare(0, name.size(), name) == 0 &&
+         candidate.compare(candidate.size() - kDumpEnd.size(), kDumpEnd.size(), kDumpEnd) == 0);
+    if (!own || file.DirectoryIndex >= folders.size()) return false;
+    int8_t& same = inFolder[file.DirectoryIndex];
+    if (same < 0) same = platform::SameFile(platform::Utf16ToUtf8(folders[file.DirectoryIndex].AbsolutePathW), folder);
+    return same == 1;
+  });
+}
+
+std::vector<std::string> OmissionWarnings(const TEngineState& state) {
+  std::vector<std::string> lines;
+  for (const TEnumerationOmission& omission : state.omissions) {
+    std::string path = omission.path;
+    if (path.size() > 3 && path.back() == '\\') path.pop_back();  // a folder, not a drive's root
+    const char* what = "";
+    switch (omission.kind) {
+      case TEnumerationOmission::Folder: what = "Folder could not be read, left out"; break;
+      case TEnumerationOmission::Rest: what = "Folder could not be read to its end, the rest left out"; break;
+      case TEnumerationOmission::Item: what = "Item could not be read, left out"; break;
+    }
+    lines.push_back(std::string("WARNING: ") + what + ": \"" + EscapeControlCharacters(platform::DisplayPath(path)) +
+                    "\" (" + omission.reason + ").");
+  }
+  return lines;
 }
 
 }  // namespace engine

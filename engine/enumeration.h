@@ -8,6 +8,8 @@
 
 namespace engine {
 
+struct TEngineState;
+
 enum TEnumerateResult : uint8_t {
   enMalformedList = 1,
   enNoBaseFolder = 2,
@@ -32,14 +34,22 @@ enum TScanResult : uint8_t {
   scCannotList = 10,
 };
 
-// 0 or a TEnumerateResult.
-uint8_t EnumerateSources(const std::string& sourceList);
+// 0 or a TEnumerateResult.  Fills the state's enumeratedFolders, omissions
+// and loaded.files (emptied first, with loaded.folders).
+uint8_t EnumerateSources(TEngineState& state, const std::string& sourceList);
 // 0 or a TSplitResult (a double-quote count other than 0 and 2, or two
 // double quotes not enclosing the whole text).
 uint8_t SplitSourceList(const std::string& text, std::vector<std::string>& items);
 // 0 (base ends with a backslash) or a TBaseFolderResult.
 uint8_t GetBaseFolder(const std::string& item, std::string& base);
-// 0 or a TScanResult.  Appends to the lists.
-uint8_t ScanPath(const std::string& path, const std::string& base, bool topLevel);
+// Leaves out of the enumerated file list the archive at archivePath and its
+// verification dumps ("<archive name>...dbg" in its folder), where the
+// source holds them.
+void ExcludeArchiveFiles(TEngineState& state, const std::string& archivePath);
+// One "WARNING: " line (no line end) for each thing the last enumeration
+// left out, naming its host path and the reason.
+std::vector<std::string> OmissionWarnings(const TEngineState& state);
+// 0 or a TScanResult.  Appends to the state's lists.
+uint8_t ScanPath(TEngineState& state, const std::string& path, const std::string& base, bool topLevel);
 
 }  // namespace engine

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/reporter.h"
+#include "engine/progress_sink.h"
 #include "engine/results.h"
+#include "engine/state.h"
 
 namespace engine {
 
@@ -156,6 +157,9 @@ inline constexpr TResultText kExtractResults[] = {
     {xrUnsafePath, "ERROR(54): Unsafe path in archive, refused (\"{}\")."},
 };
 
+// The message of a structures-only request's success.
+inline constexpr char kStructuresOnlySuccess[] = "INFORMATION(0): Success. (Test structures request only).";
+
 enum TExtractRequest : uint8_t { erExtract = 0, erTestStructures = 1, erLoadStructures = 2 };
 enum TArchiveKind : uint8_t { akDefault = 0, akSFX = 1, akUnrecognised = 2 };
 
@@ -166,12 +170,15 @@ struct ArchiveLocation {
   int64_t archiveStart = -1;
 };
 
-// Fills LoadedArchive; for erExtract writes the files below
-// destinationFolder.  Returns the result byte (0 success) and sets message.
+// Loads the archive into state.loaded (see engine/structure_reader.h for a
+// load on its own); for erExtract writes the files below
+// destinationFolder, asking the reporter (and the state's abortRequested)
+// before each file.  Returns the result byte (0 success) and sets message.
 // password: UTF-8 (ANSI code page).  May raise ECipher during extraction
 // (message then stays the ERROR(99) text).
-uint8_t ExtractArchive(TExtractRequest request, const std::string& archivePath, const std::string& destinationFolder,
-                       bool forceOverwrite, bool forceCreateFolders, const std::string& password,
-                       ArchiveLocation& location, std::string& message, EngineReporter& reporter);
+uint8_t ExtractArchive(TEngineState& state, TExtractRequest request, const std::string& archivePath,
+                       const std::string& destinationFolder, bool forceOverwrite, bool forceCreateFolders,
+                       const std::string& password, ArchiveLocation& location, std::string& message,
+                       EngineReporter& reporter);
 
 }  // namespace engine

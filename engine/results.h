@@ -28,6 +28,19 @@ struct TNamedResultText {
   const char* text;
 };
 
+// What a number without a row of its table is shown with.
+inline constexpr char kUnhandledResultText[] =
+    "ERROR(99): Unhandled error occured. Please contact the author of the program.";
+
+// The text of the row a number names in a table of numbered results; the
+// unhandled-error text for a number the table lacks.
+template <size_t N>
+const char* ResultTextOf(const TResultText (&table)[N], uint8_t number) {
+  for (const TResultText& result : table)
+    if (result.number == number) return result.text;
+  return kUnhandledResultText;
+}
+
 // The text with its "{}" replaced by the detail (the text as it stands when
 // it has none).
 template <typename Row>

@@ -33,8 +33,8 @@ struct TZorbexSFXModuleDataBlockDescriptorMemory {
 };
 using TSFXModuleCollection = std::vector<TZorbexSFXModuleDataBlockDescriptorMemory>;
 
-// The engine-wide collection, SFXModuleCollection, is declared with the
-// rest of the engine's state in engine/state.h.
+// The collection a run uses is the sfxModules of its engine state
+// (engine/state.h).
 
 // Results of LoadSFXModules.
 enum TModuleLoadResult : uint8_t {

@@ -1,25 +1,18 @@
-// The engine-wide state: one loaded archive, one enumeration and one module
-// collection per process.
+// The engine's state, owned by each front end and handed to the operations.
 #include "engine/state.h"
 
 namespace engine {
 
-TLoadedArchive LoadedArchive;
-std::vector<TZorbexDirectoryPathRecordTemporary> EnumeratedFolders;
-std::vector<TEnumerationOmission> EnumerationOmissions;
-TSFXModuleCollection SFXModuleCollection;
-bool ExtractionAbortRequested = false;
-
-void ResetEngineState() {
-  LoadedArchive = TLoadedArchive{};
-  EnumeratedFolders.clear();
-  EnumerationOmissions.clear();
-  SFXModuleCollection.clear();
-  ExtractionAbortRequested = false;
+void TEngineState::Reset() {
+  loaded = TLoadedArchive{};
+  enumeratedFolders.clear();
+  omissions.clear();
+  sfxModules.clear();
+  abortRequested = false;
 }
 
-std::u16string LoadedFolderPathOf(const TZorbexFileRecord& file) {
-  const auto& folders = LoadedArchive.folders;
+std::u16string LoadedFolderPathOf(const TLoadedArchive& archive, const TZorbexFileRecord& file) {
+  const auto& folders = archive.folders;
   if (file.DirectoryIndex < folders.size() && folders[file.DirectoryIndex].Index == file.DirectoryIndex)
     return folders[file.DirectoryIndex].PathW;
   for (const auto& folder : folders)

@@ -1,8 +1,13 @@
-// The engine-wide state: everything the engine keeps between calls, one of
-// each per process, shared by all operations (one operation runs at a time).
-// ResetEngineState returns all of it to the state of a fresh process.
+// The engine's state: everything the engine keeps between calls (the archive
+// last read or written, the lists of the last enumeration and what it left
+// out, the SFX module library, the abort request).  Each front end owns one
+// TEngineState and hands it to the operations that use it, so that two
+// readers (a probe beside an open archive, the utility's two structure
+// copies, a test) live in one process side by side; one operation runs on a
+// state at a time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,24 +17,20 @@
 
 namespace engine {
 
-// The archive last read (or being written): header bytes, folder list and
-// file list.  Refilled by every ExtractArchive call and by creation.
+// An archive's header bytes, folder list and file list: the archive last
+// read (or being written).
 struct TLoadedArchive {
   uint8_t header[kHeaderSize] = {};
   std::vector<TZorbexDirectoryPathRecord> folders;
   std::vector<TZorbexFileRecord> files;
 };
-extern TLoadedArchive LoadedArchive;
 
-// The stored path of the loaded folder record a file record belongs to
-// (records sit at their own index; otherwise the record with that index);
+// The stored path of the folder record a file record of the archive belongs
+// to (records sit at their own index; otherwise the record with that index);
 // empty when none matches.
-std::u16string LoadedFolderPathOf(const TZorbexFileRecord& file);
+std::u16string LoadedFolderPathOf(const TLoadedArchive& archive, const TZorbexFileRecord& file);
 
-// The lists of the last enumeration.  The file list is LoadedArchive.files.
-extern std::vector<TZorbexDirectoryPathRecordTemporary> EnumeratedFolders;
-
-// What the last enumeration had to leave out of the lists, in the order met.
+// What an enumeration had to leave out of its lists, in the order met.
 struct TEnumerationOmission {
   enum Kind : uint8_t {
     Folder,  // a folder that could not be listed at all
@@ -40,17 +41,25 @@ struct TEnumerationOmission {
   std::string path;    // drive form; a folder's ends in a backslash
   std::string reason;  // a few words: "permission denied"
 };
-extern std::vector<TEnumerationOmission> EnumerationOmissions;
 
-// The SFX module library, loaded once per run by the front ends.
-extern TSFXModuleCollection SFXModuleCollection;
+struct TEngineState {
+  // Refilled by every ExtractArchive call and by creation (whose file list
+  // the enumeration makes here).
+  TLoadedArchive loaded;
+  // The folder list of the last enumeration; its file list is loaded.files.
+  std::vector<TZorbexDirectoryPathRecordTemporary> enumeratedFolders;
+  // What the last enumeration left out.
+  std::vector<TEnumerationOmission> omissions;
+  // The SFX module library, loaded once per run by the front ends.
+  TSFXModuleCollection sfxModules;
+  // Set when the front end asks to stop an extraction (from any thread);
+  // cleared at the start of every ExtractArchive call and tested before
+  // each file.
+  std::atomic<bool> abortRequested{false};
 
-// Set when the front end asks to stop an extraction; cleared at the start of
-// every ExtractArchive call and tested before each file.
-extern bool ExtractionAbortRequested;
-
-// Empties the loaded archive, the enumeration lists and omissions, the module
-// collection, and clears the abort request.
-void ResetEngineState();
+  // Empties the loaded archive, the enumeration lists and omissions, the
+  // module collection, and clears the abort request: a fresh state.
+  void Reset();
+};
 
 }  // namespace engine

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/format.h"
-#include "engine/reporter.h"
+#include "engine/progress_sink.h"
 
 namespace platform {
 class File;

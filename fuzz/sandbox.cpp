@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <set>
 
-#include "engine/reporter.h"
+#include "engine/progress_sink.h"
+#include "engine/state.h"
 #include "platform/exception.h"
 #include "platform/platform.h"
 
@@ -113,10 +114,11 @@ void WriteArchive(const uint8_t* data, size_t size) {
 Outcome Run(engine::TExtractRequest request, const std::string& destination, const std::string& password) {
   QuietReporter reporter;
   engine::ArchiveLocation location;
+  engine::TEngineState state;  // each run reads the archive afresh
   Outcome outcome;
   try {
-    const uint8_t code = engine::ExtractArchive(request, kArchiveDrivePath, destination, true, true, password, location,
-                                                outcome.message, reporter);
+    const uint8_t code = engine::ExtractArchive(state, request, kArchiveDrivePath, destination, true, true, password,
+                                                location, outcome.message, reporter);
     CheckMessage(code, outcome.message);
     outcome.result = code;
   } catch (const zorbex::Exception&) {

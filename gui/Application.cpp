@@ -261,7 +261,7 @@ bool GuiApplication::LoadModuleLibrary() {
   std::string path = platform::ProgramFolder();
   if (path.empty() || path.back() != '\\') path.push_back('\\');
   path += engine::kSFXModuleLibraryName;
-  const uint8_t result = engine::LoadSFXModules(path, engine::SFXModuleCollection);
+  const uint8_t result = engine::LoadSFXModules(path, EngineState().sfxModules);
   if (result != 0) {
     ShowUserMessage(QString("WARNING: Program was unable to find ZRBXSFXM.DAT file or other error occured while "
                             "loading the file. (%1) This file contains SFX modules that can' be used.\r\n(Note): "
@@ -270,14 +270,14 @@ bool GuiApplication::LoadModuleLibrary() {
                     kCaptionWarning, umkWarning, umbClose);
     return false;
   }
-  if (engine::SFXModuleCollection.empty()) {
+  if (EngineState().sfxModules.empty()) {
     ShowUserMessage(
         "WARNING: Count of SFX modules is zero.\r\n(Note): Operations such as converting *.VYK file to "
         "*.VYK SFX will fail.",
         kCaptionWarning, umkWarning, umbClose);
     return false;
   }
-  if (!engine::SFXModulesLoaded(engine::SFXModuleCollection)) {
+  if (!engine::SFXModulesLoaded(EngineState().sfxModules)) {
     ShowError("ERROR: SFX modules are not loaded.");
     return false;
   }

@@ -202,8 +202,8 @@ void TArchiveOperations::CreateNext() {
   const int level = o.CompressionLevel;
   const std::vector<std::string> runList = o.SFXArchiveApplicationsToRunAsList;
   auto job = [=](engine::EngineReporter& reporter) {
-    const engine::CreateResult r = engine::CreateArchive(sources, archive, overwrite, absolute, 0, usePassword,
-                                                         password, cipher, level, runList, reporter);
+    const engine::CreateResult r = engine::CreateArchive(EngineState(), sources, archive, overwrite, absolute, 0,
+                                                         usePassword, password, cipher, level, runList, reporter);
     return OperationResult{r.code, r.message, r.warnings};
   };
   RunWithProgress(page, windows_.createProgress, job, GuiReporter::Operation::Creation);
@@ -272,8 +272,8 @@ void TArchiveOperations::ExtractNext() {
   auto job = [=](engine::EngineReporter& reporter) {
     engine::ArchiveLocation location;
     OperationResult result;
-    result.code = engine::ExtractArchive(engine::erExtract, archive, destination, overwrite, createFolders, password,
-                                         location, result.message, reporter);
+    result.code = engine::ExtractArchive(EngineState(), engine::erExtract, archive, destination, overwrite,
+                                         createFolders, password, location, result.message, reporter);
     return result;
   };
   RunWithProgress(page, progress, job, GuiReporter::Operation::Extraction);
@@ -399,10 +399,7 @@ void TArchiveOperations::ConvertToSFXNext() {
   const int position = wizard->ModulePosition();
   const uint8_t module = position < 0 || position > 254 ? 255 : uint8_t(position);
   RunConversion(
-      wizard,
-      [=] {
-        return engine::ConvertDefaultArchiveToSFXArchive(source, destination, engine::SFXModuleCollection, module);
-      },
+      wizard, [=] { return engine::ConvertDefaultArchiveToSFXArchive(EngineState(), source, destination, module); },
       "Error occured while converting *.VYK archive file to SFX archive. (%1)",
       "*.VYK archive file was converted successfuly to SFX archive.");
 }

@@ -6,9 +6,9 @@
 #include "engine/format.h"
 #include "engine/sfx_modules.h"
 #include "engine/state.h"
+#include "engine/structure_reader.h"
 #include "platform/exception.h"
 #include "platform/platform.h"
-#include "settings/options.h"
 
 namespace gui {
 
@@ -20,62 +20,63 @@ std::function<void(uint64_t)> fileGate;
 
 namespace {
 
-// A structures-only load into the engine's state, under the guard the caller
-// holds.
-uint8_t LoadIntoEngine(engine::TExtractRequest request, const std::string& path, engine::ArchiveLocation& location,
-                       std::string& message) {
-  // Structure loads never look at the destination, the flags or the
-  // password; the placeholder and both flags on are what they pass.
-  engine::EngineReporter quiet;
+// A structures-only load, which holds its archive itself and touches no
+// engine state, under the guard the caller holds.  A raised error is result
+// 255 with its text.
+engine::TArchiveLoad LoadOnItsOwn(const std::string& path) {
   try {
-    return engine::ExtractArchive(request, path, engine::kPlaceholderDestination, true, true,
-                                  settings::Options.UserPassword, location, message, quiet);
+    return engine::LoadArchive(path);
   } catch (const std::exception& error) {
-    message = DescribeException(error);
-    return 255;
+    engine::TArchiveLoad failed;
+    failed.code = 255;
+    failed.message = DescribeException(error);
+    return failed;
   }
 }
 
 }  // namespace
 
-ArchiveStructures LoadArchiveStructures(engine::TExtractRequest request, const std::string& path) {
+engine::TEngineState& EngineState() {
+  static engine::TEngineState* state = new engine::TEngineState;
+  return *state;
+}
+
+// Both structures-only requests load alike.
+ArchiveStructures LoadArchiveStructures(engine::TExtractRequest, const std::string& path) {
   ArchiveStructures loaded;
   EngineUse use;
   if (!use.Acquired()) {
     loaded.message = kOperationRunningMessage;
     return loaded;
   }
-  loaded.code = LoadIntoEngine(request, path, loaded.location, loaded.message);
+  engine::TArchiveLoad load = LoadOnItsOwn(path);
+  loaded.code = load.code;
+  loaded.message = std::move(load.message);
+  loaded.location = load.location;
   if (loaded.code != 0) return loaded;
-  loaded.header = engine::DecodeHeader(engine::LoadedArchive.header);
-  loaded.files = engine::LoadedArchive.files;
-  loaded.folderPaths.reserve(loaded.files.size());
-  for (const engine::TZorbexFileRecord& file : loaded.files)
-    loaded.folderPaths.push_back(platform::Utf16ToUtf8(engine::LoadedFolderPathOf(file)));
+  loaded.header = engine::DecodeHeader(load.archive.header);
+  loaded.folderPaths.reserve(load.archive.files.size());
+  for (const engine::TZorbexFileRecord& file : load.archive.files)
+    loaded.folderPaths.push_back(platform::Utf16ToUtf8(engine::LoadedFolderPathOf(load.archive, file)));
+  loaded.files = std::move(load.archive.files);
   return loaded;
 }
 
 bool LoadsAsSFXArchive(const std::string& path) {
   EngineUse use;
   if (!use.Acquired()) return false;
-  // The probe loads into the engine's state: what it held is put back.
-  engine::TLoadedArchive held = std::move(engine::LoadedArchive);
-  engine::LoadedArchive = engine::TLoadedArchive();
-  engine::ArchiveLocation location;
-  std::string message;
-  const uint8_t result = LoadIntoEngine(engine::erLoadStructures, path, location, message);
-  engine::LoadedArchive = std::move(held);
-  return result == 0 && location.archiveKind == engine::akSFX;
+  const engine::TArchiveLoad load = LoadOnItsOwn(path);
+  return load.code == 0 && load.location.archiveKind == engine::akSFX;
 }
 
 std::vector<SFXModuleSummary> LoadedSFXModules() {
   std::vector<SFXModuleSummary> modules;
-  for (const auto& module : engine::SFXModuleCollection)
+  for (const auto& module : EngineState().sfxModules)
     modules.push_back({module.ZorbexSFXModuleType, uint64_t(module.ZorbexSFXModuleNormalDataSize)});
   return modules;
 }
 
-bool SFXModulesReady() { return engine::SFXModulesLoaded(engine::SFXModuleCollection); }
+bool SFXModulesReady() { return engine::SFXModulesLoaded(EngineState().sfxModules); }
 
 std::string DescribeException(const std::exception& error) {
   if (const auto* own = dynamic_cast<const zorbex::Exception*>(&error))

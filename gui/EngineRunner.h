@@ -22,7 +22,7 @@
 
 #include "engine/format.h"
 #include "engine/reader.h"
-#include "engine/reporter.h"
+#include "engine/progress_sink.h"
 #include "gui/EngineGuard.h"
 
 namespace gui {
@@ -109,6 +109,11 @@ class EngineRunner : public QObject {
   bool discardResult_ = false;
 };
 
+// The graphical program's engine state (made on first use): the module
+// library loaded at start, and what the operations the runner starts leave
+// there.  Used under the engine guard.
+engine::TEngineState& EngineState();
+
 // What a structures-only load hands a window: the result and its message,
 // where the archive sits in its file, the decoded header, and every file
 // record with the stored path of its folder (UTF-8).
@@ -128,8 +133,8 @@ struct ArchiveStructures {
 ArchiveStructures LoadArchiveStructures(engine::TExtractRequest request, const std::string& path);
 
 // Whether the file loads as an SFX archive (the browser's probe of an
-// ".exe").  The archive the engine holds stays as it was; false while
-// another operation holds the engine.
+// ".exe").  The probe loads on its own, leaving the program's engine state
+// as it was; false while another operation holds the engine.
 bool LoadsAsSFXArchive(const std::string& path);
 
 // The SFX modules loaded at start, as the conversion wizard lists them.

@@ -53,7 +53,7 @@ while IFS= read -r line; do
   file=${line%%:*}
   header=$(sed -E 's/.*#include[[:space:]]*"([^"]+)".*/\1/' <<<"$line")
   case "$header" in
-    engine/creation.h | engine/reader.h | engine/conversion.h | engine/state.h | engine/sfx_modules.h | engine/workers.h)
+    engine/creation.h | engine/reader.h | engine/structure_reader.h | engine/conversion.h | engine/state.h | engine/sfx_modules.h | engine/workers.h)
       if [[ "$gui_engine_units" != *" $file "* ]]; then
         echo "check: $file includes \"$header\"; only$gui_engine_units may (windows get values from gui/EngineRunner.h)" >&2
         gui_status=1

@@ -5,6 +5,7 @@
 
 #include "engine/format.h"
 #include "engine/reader.h"
+#include "engine/structure_reader.h"
 #include "engine/state.h"
 #include "engine/utilities.h"
 #include "platform/exception.h"
@@ -137,18 +138,17 @@ std::string DefaultDestination(std::string_view programPath) {
 
 ArchiveCheck CheckArchive(const std::string& source) {
   ArchiveCheck check;
-  engine::EngineReporter quiet;
-  engine::ArchiveLocation location;
   try {
-    check.code = engine::ExtractArchive(engine::erTestStructures, source, std::string(), false, false, std::string(),
-                                        location, check.message, quiet);
+    const engine::TArchiveLoad load = engine::LoadArchive(source);
+    check.code = load.code;
+    check.message = load.message;
+    if (check.code == 0) {
+      check.passwordProtected = load.archive.header[engine::header::kCipherType] == 1;
+      check.fileCount = load.archive.files.size();
+    }
   } catch (const std::exception& e) {
     check.code = 99;
     check.message = e.what();
-  }
-  if (check.code == 0) {
-    check.passwordProtected = engine::LoadedArchive.header[engine::header::kCipherType] == 1;
-    check.fileCount = engine::LoadedArchive.files.size();
   }
   return check;
 }
@@ -158,8 +158,10 @@ ExtractionResult ExtractToDestination(const engine::TZorbexSFXStubCommandLineOpt
   ExtractionResult result;
   RecordingReporter recorder(reporter);
   engine::ArchiveLocation location;
+  // The stub's one extraction has a state of its own.
+  engine::TEngineState state;
   try {
-    result.code = engine::ExtractArchive(engine::erExtract, options.SFXSourcePath, destination,
+    result.code = engine::ExtractArchive(state, engine::erExtract, options.SFXSourcePath, destination,
                                          options.SFXCommandForceOverwriteDestinationFileIfExist,
                                          options.SFXCommandForceCreateDirectoryStructuresIfDoesNotExist,
                                          options.SFXUserPassword, location, result.message, recorder);
@@ -177,11 +179,11 @@ ExtractionResult ExtractToDestination(const engine::TZorbexSFXStubCommandLineOpt
     result.code = 99;
     result.message = "ERROR(99): Unhandled error occured. Please contact the author of the program.";
   }
-  const bool encrypted = engine::LoadedArchive.header[engine::header::kCipherType] == 1;
+  const bool encrypted = state.loaded.header[engine::header::kCipherType] == 1;
   if (result.code != 0 && encrypted && (result.code == 49 || result.code == 99))
     result.hint = "The password is wrong, or the archive is damaged.";
   if (result.code == 0) {
-    const std::vector<engine::TZorbexFileRecord>& files = engine::LoadedArchive.files;
+    const std::vector<engine::TZorbexFileRecord>& files = state.loaded.files;
     for (size_t i = 0; i < files.size() && i < recorder.paths.size(); ++i)
       if (files[i].ExtendedAttributesB & 1) result.markedPrograms.push_back(recorder.paths[i]);
   }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/exe_header.h"
-#include "engine/reporter.h"
+#include "engine/progress_sink.h"
 
 namespace sfxstub {
 

@@ -10,6 +10,7 @@
 
 #include "console/text.h"
 #include "engine/creation.h"
+#include "engine/state.h"
 #include "platform/console_device.h"
 #include "platform/platform.h"
 #include "tests/support/temp_drive.h"
@@ -31,8 +32,9 @@ class ConsoleCommandsTest : public ::testing::Test {
   void MakeArchive(const std::vector<std::pair<std::string, std::string>>& files) {
     for (const auto& [path, content] : files) drive.WriteFile("src/" + path, content);
     engine::EngineReporter quiet;
+    engine::TEngineState state;
     engine::CreateResult result =
-        engine::CreateArchive("C:\\src", "C:\\a.vyk", true, false, 0, false, "", 1, 0, {}, quiet);
+        engine::CreateArchive(state, "C:\\src", "C:\\a.vyk", true, false, 0, false, "", 1, 0, {}, quiet);
     ASSERT_EQ(result.code, 0) << result.message;
     options.SourcePath = "C:\\a.vyk";
   }

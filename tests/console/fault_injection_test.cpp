@@ -19,7 +19,7 @@
 #include "console/text.h"
 #include "engine/creation.h"
 #include "engine/reader.h"
-#include "engine/reporter.h"
+#include "engine/progress_sink.h"
 #include "platform/console_device.h"
 #include "platform/platform.h"
 #include "tests/support/commands_e2e.h"
@@ -44,8 +44,9 @@ bool LoadsAsArchive(const std::string& drivePath, engine::TArchiveKind kind) {
   engine::ArchiveLocation location;
   std::string message;
   engine::EngineReporter quiet;
-  return engine::ExtractArchive(engine::erTestStructures, drivePath, "Z:\\$$$$$$$$.$$$", true, true, "", location,
-                                message, quiet) == 0 &&
+  engine::TEngineState state;
+  return engine::ExtractArchive(state, engine::erTestStructures, drivePath, "Z:\\$$$$$$$$.$$$", true, true, "",
+                                location, message, quiet) == 0 &&
          location.archiveKind == kind;
 }
 
@@ -58,7 +59,9 @@ class FaultInjectionTest : public ::testing::Test {
     drive.WriteFile("src/sub/b.txt", "bravo");
     drive.WriteFile("src/sub/empty.txt", "");
     engine::EngineReporter quiet;
-    ASSERT_EQ(engine::CreateArchive("C:\\src", "C:\\good.vyk", true, false, 0, false, "", 1, 0, {}, quiet).code, 0);
+    engine::TEngineState state;
+    ASSERT_EQ(engine::CreateArchive(state, "C:\\src", "C:\\good.vyk", true, false, 0, false, "", 1, 0, {}, quiet).code,
+              0);
   }
 
   struct Run {

@@ -14,6 +14,7 @@
 #include "engine/creation.h"
 #include "engine/exe_header.h"
 #include "engine/format.h"
+#include "engine/state.h"
 #include "platform/platform.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/temp_drive.h"
@@ -125,8 +126,9 @@ TEST_F(ConversionTest, RoundTripIsByteIdentical) {
   drive.WriteFile("Data/sub/b.bin", RandomBytes(70000, 7));
   drive.WriteFile("Data/sub/empty", "");
   engine::EngineReporter reporter;
-  const engine::CreateResult created =
-      engine::CreateArchive("C:\\Data", "C:\\data.vyk", true, false, engine::atDefault, false, "", 0, 0, {}, reporter);
+  engine::TEngineState state;
+  const engine::CreateResult created = engine::CreateArchive(state, "C:\\Data", "C:\\data.vyk", true, false,
+                                                             engine::atDefault, false, "", 0, 0, {}, reporter);
   ASSERT_EQ(created.code, 0) << created.message;
   const std::string archive = drive.ReadFile("data.vyk");
 

@@ -65,6 +65,7 @@ class WriterCreation : public ::testing::Test {
  protected:
   testsupport::TempDrive drive;
   Recorder reporter;
+  engine::TEngineState state;
 
   void SetUp() override {
     drive.MakeDir("out");
@@ -74,13 +75,13 @@ class WriterCreation : public ::testing::Test {
     drive.MakeDir("Data/sub/nothing");
   }
   void TearDown() override {
-    engine::ResetEngineState();
+    state.Reset();
     engine::SetWorkerCount(0);
   }
 
   engine::CreateResult Create(const Options& o) {
-    return engine::CreateArchive(o.source, o.destination, o.overwrite, o.absolute, o.type, o.usePassword, o.password,
-                                 o.cipher, o.level, o.runList, reporter);
+    return engine::CreateArchive(state, o.source, o.destination, o.overwrite, o.absolute, o.type, o.usePassword,
+                                 o.password, o.cipher, o.level, o.runList, reporter);
   }
   std::string Host(const std::string& drivePath) const { return drive.Host(drivePath); }
   ParsedArchive Parse(const Options& o, uint64_t start = 0) {
@@ -98,7 +99,7 @@ class WriterCreation : public ::testing::Test {
     m.ZorbexSFXModuleType = type;
     m.ZorbexSFXModuleNormalDataSize = uint32_t(size);
     for (size_t i = 0; i < size; ++i) m.ZorbexSFXModuleDataNormalState.push_back(uint8_t(i * 7 + type));
-    engine::SFXModuleCollection.push_back(m);
+    state.sfxModules.push_back(m);
     return m.ZorbexSFXModuleDataNormalState;
   }
 };
@@ -119,8 +120,7 @@ TEST_F(WriterCreation, DefaultArchiveIsValidAndComplete) {
     EXPECT_EQ(a.header.pathsFormat, absolute ? 1 : 0);
     EXPECT_EQ(a.header.cipherType, 0);
     EXPECT_NE(a.header.creationTime, 0.0);
-    EXPECT_EQ(Bytes(a.header.raw.begin(), a.header.raw.end()),
-              Bytes(engine::LoadedArchive.header, engine::LoadedArchive.header + 201));
+    EXPECT_EQ(Bytes(a.header.raw.begin(), a.header.raw.end()), Bytes(state.loaded.header, state.loaded.header + 201));
 
     std::vector<std::u16string> paths;
     for (const auto& d : a.directories) paths.push_back(d.path);
@@ -146,8 +146,8 @@ TEST_F(WriterCreation, DefaultArchiveIsValidAndComplete) {
                                                          "file " + drive.host() + "/Data/sub/a.txt 2/3", "segment 0/1",
                                                          "end 17 " + std::to_string(a.files[2].sizeAfter)}));
     // The engine's lists stay with the new archive's content.
-    EXPECT_EQ(engine::LoadedArchive.files.size(), 3u);
-    EXPECT_EQ(engine::LoadedArchive.files[0].SizeOfFileAfterCompression, a.files[0].sizeAfter);
+    EXPECT_EQ(state.loaded.files.size(), 3u);
+    EXPECT_EQ(state.loaded.files[0].SizeOfFileAfterCompression, a.files[0].sizeAfter);
   }
   EXPECT_EQ(OutFolder(),
             (std::vector<std::string>{"a.vyk", "a.vyk_directory_structure_(not_compressed).dbg",
@@ -378,7 +378,7 @@ TEST_F(WriterCreation, FailuresAfterTheArchiveIsCreated) {
   EXPECT_EQ(Create(o).message, "ERROR(8): Requested SFX module not found within SFX modules collection.");
   EXPECT_FALSE(fs::exists(Host(o.destination)));  // a failed creation leaves no unfinished archive
 
-  engine::SFXModuleCollection.clear();
+  state.sfxModules.clear();
   o.type = 1;
   o.overwrite = true;
   drive.WriteFile("out/a.vyk", "earlier archive");

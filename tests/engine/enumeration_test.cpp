@@ -15,8 +15,6 @@
 #include "tests/support/temp_drive.h"
 
 namespace fs = std::filesystem;
-using engine::EnumeratedFolders;
-using engine::LoadedArchive;
 
 namespace {
 
@@ -78,26 +76,27 @@ TEST(WriterEnumerationBase, CasesTable) {
 class WriterEnumeration : public ::testing::Test {
  protected:
   testsupport::TempDrive drive;
+  engine::TEngineState state;
 
   std::vector<std::string> FolderAbs() const {
     std::vector<std::string> out;
-    for (const auto& f : EnumeratedFolders) out.push_back(U8(f.AbsolutePathW));
+    for (const auto& f : state.enumeratedFolders) out.push_back(U8(f.AbsolutePathW));
     return out;
   }
   std::vector<std::string> FolderRel() const {
     std::vector<std::string> out;
-    for (const auto& f : EnumeratedFolders) out.push_back(U8(f.RelativePathW));
+    for (const auto& f : state.enumeratedFolders) out.push_back(U8(f.RelativePathW));
     return out;
   }
   // "folder-index:name" per file record.
   std::vector<std::string> Files() const {
     std::vector<std::string> out;
-    for (const auto& f : LoadedArchive.files) out.push_back(std::to_string(f.DirectoryIndex) + ":" + U8(f.FileNameW));
+    for (const auto& f : state.loaded.files) out.push_back(std::to_string(f.DirectoryIndex) + ":" + U8(f.FileNameW));
     return out;
   }
   void CheckRecordConsistency() const {
-    for (size_t i = 0; i < EnumeratedFolders.size(); ++i) {
-      const auto& f = EnumeratedFolders[i];
+    for (size_t i = 0; i < state.enumeratedFolders.size(); ++i) {
+      const auto& f = state.enumeratedFolders[i];
       EXPECT_EQ(f.Index, i);
       EXPECT_EQ(f.AbsolutePathElementLength, f.AbsolutePathW.size());
       EXPECT_EQ(f.RelativePathElementLength, f.RelativePathW.size());
@@ -106,7 +105,7 @@ class WriterEnumeration : public ::testing::Test {
       EXPECT_EQ(f.RelativePathW.back(), u'\\');
       EXPECT_TRUE(f.Attributes & 0x10) << U8(f.AbsolutePathW);
     }
-    for (const auto& f : LoadedArchive.files) {
+    for (const auto& f : state.loaded.files) {
       EXPECT_EQ(f.FileNameElementLength, f.FileNameW.size());
       EXPECT_EQ(f.TotalCountOfDIV_MODElementsForFile, f.CRCArray.size());
       EXPECT_EQ(f.SizeOfFileAfterCompression, 0u);
@@ -126,18 +125,18 @@ TEST_F(WriterEnumeration, FolderTreeInDepthFirstListingOrder) {
   drive.WriteFile("Data/other.txt", "not archived");
 
   for (const std::string source : {"C:\\Data\\Photos", "C:\\Data\\Photos\\"}) {
-    LoadedArchive.folders.resize(3);  // a previously loaded archive
-    ASSERT_EQ(engine::EnumerateSources(source), 0) << source;
-    EXPECT_TRUE(LoadedArchive.folders.empty());
+    state.loaded.folders.resize(3);  // a previously loaded archive
+    ASSERT_EQ(engine::EnumerateSources(state, source), 0) << source;
+    EXPECT_TRUE(state.loaded.folders.empty());
     EXPECT_EQ(FolderAbs(), (std::vector<std::string>{"C:\\Data\\Photos\\", "C:\\Data\\Photos\\2020\\",
                                                      "C:\\Data\\Photos\\Empty\\"}));
     EXPECT_EQ(FolderRel(), (std::vector<std::string>{"\\Photos\\", "\\Photos\\2020\\", "\\Photos\\Empty\\"}));
     EXPECT_EQ(Files(), (std::vector<std::string>{"0:.hidden", "1:a.jpg", "1:b.jpg", "0:a.txt", "0:z.txt"}));
-    EXPECT_EQ(EnumeratedFolders[0].DirectoryAge, 0.0);
-    EXPECT_NE(EnumeratedFolders[1].DirectoryAge, 0.0);
-    EXPECT_EQ(LoadedArchive.files[0].Attributes & 0x02, 0x02);  // hidden
-    EXPECT_EQ(LoadedArchive.files[2].SizeOfFileBeforeCompression, 2u);
-    EXPECT_EQ(LoadedArchive.files[3].TotalCountOfDIV_MODElementsForFile, 0u);
+    EXPECT_EQ(state.enumeratedFolders[0].DirectoryAge, 0.0);
+    EXPECT_NE(state.enumeratedFolders[1].DirectoryAge, 0.0);
+    EXPECT_EQ(state.loaded.files[0].Attributes & 0x02, 0x02);  // hidden
+    EXPECT_EQ(state.loaded.files[2].SizeOfFileBeforeCompression, 2u);
+    EXPECT_EQ(state.loaded.files[3].TotalCountOfDIV_MODElementsForFile, 0u);
     CheckRecordConsistency();
   }
 }
@@ -147,20 +146,20 @@ TEST_F(WriterEnumeration, SingleFileAndQuotedListAndSeparators) {
   drive.WriteFile("A/x.txt", "x");
   drive.WriteFile("B/y.txt", "y");
 
-  ASSERT_EQ(engine::EnumerateSources("C:\\Data\\a.txt"), 0);
+  ASSERT_EQ(engine::EnumerateSources(state, "C:\\Data\\a.txt"), 0);
   EXPECT_EQ(FolderAbs(), std::vector<std::string>{"C:\\Data\\"});
   EXPECT_EQ(FolderRel(), std::vector<std::string>{"\\"});
-  EXPECT_EQ(EnumeratedFolders[0].DirectoryAge, 0.0);
+  EXPECT_EQ(state.enumeratedFolders[0].DirectoryAge, 0.0);
   EXPECT_EQ(Files(), std::vector<std::string>{"0:a.txt"});
-  EXPECT_EQ(LoadedArchive.files[0].SizeOfFileBeforeCompression, 3u);
+  EXPECT_EQ(state.loaded.files[0].SizeOfFileBeforeCompression, 3u);
   CheckRecordConsistency();
 
-  ASSERT_EQ(engine::EnumerateSources("\"C:\\A;C:\\B\""), 0);
+  ASSERT_EQ(engine::EnumerateSources(state, "\"C:\\A;C:\\B\""), 0);
   EXPECT_EQ(FolderRel(), (std::vector<std::string>{"\\A\\", "\\B\\"}));
   EXPECT_EQ(Files(), (std::vector<std::string>{"0:x.txt", "1:y.txt"}));
 
   // The same file named twice gets two folder records.
-  ASSERT_EQ(engine::EnumerateSources("C:\\Data\\a.txt;C:\\Data\\a.txt;"), 0);
+  ASSERT_EQ(engine::EnumerateSources(state, "C:\\Data\\a.txt;C:\\Data\\a.txt;"), 0);
   EXPECT_EQ(Files(), (std::vector<std::string>{"0:a.txt", "1:a.txt"}));
 
   const struct {
@@ -171,14 +170,14 @@ TEST_F(WriterEnumeration, SingleFileAndQuotedListAndSeparators) {
       {"C:\\A;;C:\\B", 2},  {"\"\"", 3},  // names nothing at all
       {"C:\\Missing", 3},
   };
-  for (const auto& f : failures) EXPECT_EQ(engine::EnumerateSources(f.source), f.result) << f.source;
+  for (const auto& f : failures) EXPECT_EQ(engine::EnumerateSources(state, f.source), f.result) << f.source;
 }
 
 TEST_F(WriterEnumeration, EmptyFolderFolderLinksLoopsAndFifos) {
   drive.MakeDir("Empty");
-  ASSERT_EQ(engine::EnumerateSources("C:\\Empty"), 0);
+  ASSERT_EQ(engine::EnumerateSources(state, "C:\\Empty"), 0);
   EXPECT_EQ(FolderRel(), std::vector<std::string>{"\\Empty\\"});
-  EXPECT_TRUE(LoadedArchive.files.empty());
+  EXPECT_TRUE(state.loaded.files.empty());
 
   // A link back up the tree is listed as a folder but never entered.
   drive.WriteFile("L/sub/f.txt", "f");
@@ -186,11 +185,11 @@ TEST_F(WriterEnumeration, EmptyFolderFolderLinksLoopsAndFifos) {
   fs::create_directory_symlink(drive.host() + "/L", drive.host() + "/L/sub/loop");
   fs::create_symlink(drive.host() + "/target.txt", drive.host() + "/L/file-link");
   ASSERT_EQ(mkfifo((drive.host() + "/L/pipe").c_str(), 0600), 0);
-  ASSERT_EQ(engine::EnumerateSources("C:\\L"), 0);
+  ASSERT_EQ(engine::EnumerateSources(state, "C:\\L"), 0);
   EXPECT_EQ(FolderAbs(), (std::vector<std::string>{"C:\\L\\", "C:\\L\\sub\\", "C:\\L\\sub\\loop\\"}));
-  EXPECT_EQ(EnumeratedFolders[2].Attributes & 0x410, 0x410);
+  EXPECT_EQ(state.enumeratedFolders[2].Attributes & 0x410, 0x410);
   EXPECT_EQ(Files(), (std::vector<std::string>{"0:file-link", "1:f.txt"}));  // no fifo
-  EXPECT_EQ(LoadedArchive.files[0].SizeOfFileBeforeCompression, 11u);
+  EXPECT_EQ(state.loaded.files[0].SizeOfFileBeforeCompression, 11u);
   CheckRecordConsistency();
 }
 
@@ -209,23 +208,23 @@ TEST_F(WriterEnumeration, SegmentsAndTheTwoGibibyteLimit) {
     std::string host = drive.host() + "/S/f.bin";
     { std::ofstream(host, std::ios::binary); }
     fs::resize_file(host, c.size);  // sparse
-    ASSERT_EQ(engine::EnumerateSources("C:\\S\\f.bin"), 0);
+    ASSERT_EQ(engine::EnumerateSources(state, "C:\\S\\f.bin"), 0);
     std::vector<uint32_t> got;
-    for (const auto& s : LoadedArchive.files.at(0).CRCArray) got.push_back(s.SegmentSizeNotCompressedState);
+    for (const auto& s : state.loaded.files.at(0).CRCArray) got.push_back(s.SegmentSizeNotCompressedState);
     EXPECT_EQ(got, c.segments) << c.size;
-    EXPECT_EQ(LoadedArchive.files[0].SizeOfFileBeforeCompression, c.size);
+    EXPECT_EQ(state.loaded.files[0].SizeOfFileBeforeCompression, c.size);
   }
 
   // The largest file the 32-bit rules allow, and one byte more.
   std::string host = drive.host() + "/S/f.bin";
   fs::resize_file(host, 2147483647ull);
-  ASSERT_EQ(engine::EnumerateSources("C:\\S\\f.bin"), 0);
-  ASSERT_EQ(LoadedArchive.files[0].TotalCountOfDIV_MODElementsForFile, 64u);
-  EXPECT_EQ(LoadedArchive.files[0].CRCArray.back().SegmentSizeNotCompressedState, 33554431u);
+  ASSERT_EQ(engine::EnumerateSources(state, "C:\\S\\f.bin"), 0);
+  ASSERT_EQ(state.loaded.files[0].TotalCountOfDIV_MODElementsForFile, 64u);
+  EXPECT_EQ(state.loaded.files[0].CRCArray.back().SegmentSizeNotCompressedState, 33554431u);
   fs::resize_file(host, 2147483648ull);
-  EXPECT_EQ(engine::EnumerateSources("C:\\S\\f.bin"), 3);
+  EXPECT_EQ(engine::EnumerateSources(state, "C:\\S\\f.bin"), 3);
   // Inside the top folder it fails the item as well; never a truncated length.
-  EXPECT_EQ(engine::EnumerateSources("C:\\S"), 3);
+  EXPECT_EQ(engine::EnumerateSources(state, "C:\\S"), 3);
 }
 
 }  // namespace

@@ -86,31 +86,32 @@ struct Outcome {
 
 class PipelineTest : public ::testing::Test {
  protected:
+  engine::TEngineState state;
   void TearDown() override {
     engine::SetWorkerCount(0);
     engine::SetCodecBackend(engine::CodecBackend::Libdeflate);
     platform::FailNthOperation(0);
-    engine::ResetEngineState();
+    state.Reset();
   }
 
   void LoadModules() {
     std::vector<std::pair<uint8_t, std::string>> modules;
     for (int t = 1; t <= 4; ++t) modules.emplace_back(uint8_t(t), testsupport::StubImage(t));
     testsupport::WriteProgramFile(drive.Host("C:\\ZRBXSFXM.DAT"), testsupport::PackSFXLibrary(modules));
-    ASSERT_EQ(engine::LoadSFXModules("C:\\ZRBXSFXM.DAT", engine::SFXModuleCollection), 0);
+    ASSERT_EQ(engine::LoadSFXModules("C:\\ZRBXSFXM.DAT", state.sfxModules), 0);
   }
 
   Result Create(const std::string& source, const std::string& archive, uint8_t type = 0,
                 const std::string& password = "") {
     engine::EngineReporter quiet;
     const engine::CreateResult r =
-        engine::CreateArchive(source, archive, true, false, type, !password.empty(), password, 1, 0, {}, quiet);
+        engine::CreateArchive(state, source, archive, true, false, type, !password.empty(), password, 1, 0, {}, quiet);
     return {r.code, r.message};
   }
   Outcome RecordedCreate(const std::string& source, const std::string& archive, const std::string& password = "") {
     Recorder recorder;
     const engine::CreateResult r =
-        engine::CreateArchive(source, archive, true, false, 0, !password.empty(), password, 1, 0, {}, recorder);
+        engine::CreateArchive(state, source, archive, true, false, 0, !password.empty(), password, 1, 0, {}, recorder);
     return {{r.code, r.message}, recorder.events};
   }
   Outcome RecordedExtract(const std::string& archive, const std::string& destination,
@@ -118,8 +119,8 @@ class PipelineTest : public ::testing::Test {
     Recorder recorder;
     engine::ArchiveLocation location;
     Outcome run;
-    run.result.code = engine::ExtractArchive(engine::erExtract, archive, destination, true, true, password, location,
-                                             run.result.message, recorder);
+    run.result.code = engine::ExtractArchive(state, engine::erExtract, archive, destination, true, true, password,
+                                             location, run.result.message, recorder);
     run.events = recorder.events;
     return run;
   }
@@ -127,8 +128,8 @@ class PipelineTest : public ::testing::Test {
     engine::EngineReporter quiet;
     engine::ArchiveLocation location;
     Result r;
-    r.code = engine::ExtractArchive(engine::erExtract, archive, destination, true, true, password, location, r.message,
-                                    quiet);
+    r.code = engine::ExtractArchive(state, engine::erExtract, archive, destination, true, true, password, location,
+                                    r.message, quiet);
     return r;
   }
   // The archive without what differs between any two runs: the creation
@@ -182,8 +183,8 @@ TEST_F(PipelineTest, ArchivesAreTheSameBytesForEveryWorkerCountAndEveryCodecRead
       engine::ArchiveLocation location;
       std::string message;
       engine::EngineReporter quiet;
-      ASSERT_EQ(engine::ExtractArchive(engine::erTestStructures, archive, engine::kPlaceholderDestination, true, true,
-                                       "", location, message, quiet),
+      ASSERT_EQ(engine::ExtractArchive(state, engine::erTestStructures, archive, engine::kPlaceholderDestination, true,
+                                       true, "", location, message, quiet),
                 0)
           << message;
       start = location.archiveStart < 0 ? 0 : size_t(location.archiveStart);
@@ -265,7 +266,7 @@ TEST_F(PipelineTest, AWrongPasswordLengthRaisedInAWorkerLeavesNothingRunning) {
   ASSERT_EQ(Create("C:\\src", "C:\\a.vyk", 0, "long enough password").code, 0);
   const int threads = Threads();
   engine::EngineReporter quiet;
-  EXPECT_THROW(engine::CreateArchive("C:\\src", "C:\\b.vyk", true, false, 0, true, "short", 1, 0, {}, quiet),
+  EXPECT_THROW(engine::CreateArchive(state, "C:\\src", "C:\\b.vyk", true, false, 0, true, "short", 1, 0, {}, quiet),
                engine::ECipher);
   EXPECT_EQ(Threads(threads), threads);
   EXPECT_FALSE(drive.Exists("b.vyk"));

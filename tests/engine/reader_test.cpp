@@ -76,8 +76,9 @@ std::map<std::string, std::string> Snapshot(const std::string& hostFolder) {
 
 class ReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override { engine::ResetEngineState(); }
-  void TearDown() override { engine::ResetEngineState(); }
+  engine::TEngineState state;
+  void SetUp() override { state.Reset(); }
+  void TearDown() override { state.Reset(); }
 
   // src: a.txt, b.bin, emptydir\, sub\c.txt, sub\empty.txt (files in that order).
   void MakeTree() {
@@ -104,15 +105,15 @@ class ReaderTest : public ::testing::Test {
       const std::string library = testsupport::PackSFXLibrary(modules);
       WriteHostFile(local, Bytes(library.begin(), library.end()));
     }
-    ASSERT_EQ(engine::LoadSFXModules("C:\\ZRBXSFXM.DAT", engine::SFXModuleCollection), 0);
+    ASSERT_EQ(engine::LoadSFXModules("C:\\ZRBXSFXM.DAT", state.sfxModules), 0);
   }
 
   std::string Create(const std::string& name, bool absolute = false, uint8_t type = 0, const std::string& password = "",
                      const std::string& source = "C:\\src") {
     if (type != 0 && !modulesLoaded_) LoadModules();
     engine::EngineReporter quiet;
-    const engine::CreateResult r = engine::CreateArchive(source, "C:\\" + name, true, absolute, type, !password.empty(),
-                                                         password, 1, 0, {}, quiet);
+    const engine::CreateResult r = engine::CreateArchive(state, source, "C:\\" + name, true, absolute, type,
+                                                         !password.empty(), password, 1, 0, {}, quiet);
     EXPECT_EQ(r.code, 0) << r.message;
     return "C:\\" + name;
   }
@@ -120,8 +121,8 @@ class ReaderTest : public ::testing::Test {
   Outcome Run(engine::TExtractRequest request, const std::string& archive, const std::string& destination = "C:\\out",
               bool overwrite = true, bool createFolders = true, const std::string& password = "") {
     Outcome o;
-    o.code = engine::ExtractArchive(request, archive, destination, overwrite, createFolders, password, o.location,
-                                    o.message, reporter);
+    o.code = engine::ExtractArchive(state, request, archive, destination, overwrite, createFolders, password,
+                                    o.location, o.message, reporter);
     return o;
   }
 
@@ -194,10 +195,10 @@ TEST_F(ReaderTest, RoundTripsRestoreTheTreeAndReportEveryFile) {
       o = Run(request, archive, engine::kPlaceholderDestination, false, false, "wrong password");
       EXPECT_EQ(o.code, 0) << o.message;
       EXPECT_EQ(o.message, kStructuresOnly);
-      EXPECT_EQ(engine::LoadedArchive.folders.size(), 3u);
-      ASSERT_EQ(engine::LoadedArchive.files.size(), 4u);
-      EXPECT_EQ(engine::LoadedArchive.files[1].FileNameW, u"b.bin");
-      EXPECT_EQ(engine::LoadedArchive.files[1].SizeOfFileBeforeCompression, 100000u);
+      EXPECT_EQ(state.loaded.folders.size(), 3u);
+      ASSERT_EQ(state.loaded.files.size(), 4u);
+      EXPECT_EQ(state.loaded.files[1].FileNameW, u"b.bin");
+      EXPECT_EQ(state.loaded.files[1].SizeOfFileBeforeCompression, 100000u);
     }
   }
 }
@@ -250,9 +251,9 @@ TEST_F(ReaderTest, FilesAtAndJustAboveTheSegmentSize) {
 
   Outcome o = Run(engine::erExtract, archive);
   ASSERT_EQ(o.code, 0) << o.message;
-  ASSERT_EQ(engine::LoadedArchive.files.size(), 2u);
-  EXPECT_EQ(engine::LoadedArchive.files[0].TotalCountOfDIV_MODElementsForFile, 1u);
-  EXPECT_EQ(engine::LoadedArchive.files[1].TotalCountOfDIV_MODElementsForFile, 2u);
+  ASSERT_EQ(state.loaded.files.size(), 2u);
+  EXPECT_EQ(state.loaded.files[0].TotalCountOfDIV_MODElementsForFile, 1u);
+  EXPECT_EQ(state.loaded.files[1].TotalCountOfDIV_MODElementsForFile, 2u);
   EXPECT_EQ(reporter.segments, 3);
   EXPECT_TRUE(drive.ReadFile("out/big/exact.bin") == data.substr(0, kBlock));
   EXPECT_TRUE(drive.ReadFile("out/big/plus1.bin") == data);
@@ -602,9 +603,9 @@ TEST_F(ReaderTest, WrongOrMissingPasswords) {
   EXPECT_FALSE(drive.Exists("out/src/b.bin"));
 
   o = Outcome();
-  EXPECT_THROW(
-      engine::ExtractArchive(engine::erExtract, archive, "C:\\out", true, true, "", o.location, o.message, reporter),
-      engine::ECipher);
+  EXPECT_THROW(engine::ExtractArchive(state, engine::erExtract, archive, "C:\\out", true, true, "", o.location,
+                                      o.message, reporter),
+               engine::ECipher);
   EXPECT_EQ(o.message, kUnhandled);
   // The archive and the destination file were closed: both can be replaced.
   EXPECT_EQ(Run(engine::erExtract, archive, "C:\\out", true, true, kPassword).code, 0);

@@ -8,6 +8,7 @@
 #include "engine/conversion.h"
 #include "engine/sfx_modules.h"
 #include "engine/state.h"
+#include "gui/EngineRunner.h"
 #include "gui/FormMain.h"
 #include "gui/GUIFolderTreeFramework.h"
 #include "gui/PredictionPanel.h"
@@ -149,9 +150,9 @@ class BrowserTest : public QObject {
     h.drive.WriteFile("src/empty.dat", "");
     h.drive.MakeDir("box");
     QCOMPARE(guitest::MakeArchive("C:\\src\\", "C:\\box\\two.vyk"), 0);
-    QCOMPARE(engine::LoadSFXModules("C:\\prog\\ZRBXSFXM.DAT", engine::SFXModuleCollection), 0);
+    QCOMPARE(engine::LoadSFXModules("C:\\prog\\ZRBXSFXM.DAT", gui::EngineState().sfxModules), 0);
     QCOMPARE(int(engine::ConvertDefaultArchiveToSFXArchive("C:\\box\\two.vyk", "C:\\box\\two.exe",
-                                                           engine::SFXModuleCollection, 0)),
+                                                           gui::EngineState().sfxModules, 0)),
              0);
     h.drive.WriteFile("box/plain.exe", "MZ not an archive");
     QCOMPARE(h.Start({}), -1);

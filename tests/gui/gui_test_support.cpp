@@ -10,6 +10,7 @@
 #include "engine/creation.h"
 #include "engine/sfx_modules.h"
 #include "engine/state.h"
+#include "gui/EngineRunner.h"
 #include "gui/FormMain.h"
 #include "platform/platform.h"
 
@@ -65,7 +66,7 @@ Harness::~Harness() {
   gui::SetDesktop(nullptr);
   gui::messagetest::Reset();
   platform::SetProgramFolder("");
-  engine::ResetEngineState();
+  gui::EngineState().Reset();
 }
 
 int Harness::Start(const std::vector<std::string>& arguments) {
@@ -73,7 +74,7 @@ int Harness::Start(const std::vector<std::string>& arguments) {
   std::vector<std::string> all = arguments;
   if (!arguments.empty()) all.push_back("/screen-");
   platform::SetCommandLineArguments(all);
-  engine::ResetEngineState();
+  gui::EngineState().Reset();
   app_ = std::make_unique<gui::GuiApplication>();
   return app_->StartUp();
 }
@@ -138,10 +139,10 @@ int MakeArchive(const std::string& sourceList, const std::string& archivePath, u
   engine::EngineReporter quiet;
   const size_t folderEnd = archivePath.rfind('\\');
   if (folderEnd != std::string::npos) platform::CreateDirectories(archivePath.substr(0, folderEnd + 1));
-  if (archiveType != 0 && engine::SFXModuleCollection.empty())
-    engine::LoadSFXModules("C:\\prog\\ZRBXSFXM.DAT", engine::SFXModuleCollection);
-  const engine::CreateResult result =
-      engine::CreateArchive(sourceList, archivePath, true, false, archiveType, false, std::string(), 1, 0, {}, quiet);
+  engine::TEngineState state;  // the program's own stays as it is
+  if (archiveType != 0) engine::LoadSFXModules("C:\\prog\\ZRBXSFXM.DAT", state.sfxModules);
+  const engine::CreateResult result = engine::CreateArchive(state, sourceList, archivePath, true, false, archiveType,
+                                                            false, std::string(), 1, 0, {}, quiet);
   return result.code;
 }
 

@@ -273,8 +273,9 @@ class OperationsTest : public QObject {
 
     // An archive of absolute paths: no destination, and the note.
     engine::EngineReporter quiet;
-    const engine::CreateResult absolute =
-        engine::CreateArchive("C:\\src\\", "C:\\arc\\abs.vyk", true, true, 0, false, std::string(), 1, 0, {}, quiet);
+    engine::TEngineState state;
+    const engine::CreateResult absolute = engine::CreateArchive(state, "C:\\src\\", "C:\\arc\\abs.vyk", true, true, 0,
+                                                                false, std::string(), 1, 0, {}, quiet);
     QCOMPARE(int(absolute.code), 0);
     ops->StartExtractArchive(osArguments, "C:\\arc\\abs.vyk", "C:\\out2\\");
     QVERIFY(page->isVisible());
@@ -413,10 +414,10 @@ class OperationsTest : public QObject {
     Harness h;
     h.drive.WriteFile("src/a.txt", "a");
     QCOMPARE(guitest::MakeArchive("C:\\src\\", "C:\\b\\a.vyk"), 0);
-    QCOMPARE(engine::LoadSFXModules("C:\\prog\\ZRBXSFXM.DAT", engine::SFXModuleCollection), 0);
-    QCOMPARE(
-        int(engine::ConvertDefaultArchiveToSFXArchive("C:\\b\\a.vyk", "C:\\b\\a.exe", engine::SFXModuleCollection, 0)),
-        0);
+    QCOMPARE(engine::LoadSFXModules("C:\\prog\\ZRBXSFXM.DAT", gui::EngineState().sfxModules), 0);
+    QCOMPARE(int(engine::ConvertDefaultArchiveToSFXArchive("C:\\b\\a.vyk", "C:\\b\\a.exe",
+                                                           gui::EngineState().sfxModules, 0)),
+             0);
     for (int i = 0; i < 5; ++i) h.drive.WriteFile("five/f" + std::to_string(i), "x");
     QCOMPARE(h.Start({}), -1);
     TFormMain* main = h.Main();
@@ -441,8 +442,10 @@ class OperationsTest : public QObject {
     Harness h;
     h.drive.WriteFile("src/a.txt", "secret text");
     engine::EngineReporter quiet;
+    engine::TEngineState state;
     QCOMPARE(
-        int(engine::CreateArchive("C:\\src\\", "C:\\p.vyk", true, false, 0, true, "password1", 1, 0, {}, quiet).code),
+        int(engine::CreateArchive(state, "C:\\src\\", "C:\\p.vyk", true, false, 0, true, "password1", 1, 0, {}, quiet)
+                .code),
         0);
     QCOMPARE(h.Start({}), -1);
     h.App().Operations()->StartExtractArchive(osArguments, "C:\\p.vyk", "C:\\out\\");
@@ -651,7 +654,7 @@ class OperationsTest : public QObject {
     // The chosen module (the third) stands in front of the unchanged archive.
     {
       const std::string exe = h.drive.ReadFile("c/a.vyk.exe");
-      const auto& module = engine::SFXModuleCollection[2];
+      const auto& module = gui::EngineState().sfxModules[2];
       const size_t stub = module.ZorbexSFXModuleNormalDataSize;
       QVERIFY(exe.size() > stub + 12);
       QVERIFY(std::equal(module.ZorbexSFXModuleDataNormalState.begin(),
@@ -684,7 +687,7 @@ class OperationsTest : public QObject {
     QVERIFY(!toDefault->isVisible());
 
     // Without modules the wizard does not open.
-    engine::SFXModuleCollection.clear();
+    gui::EngineState().sfxModules.clear();
     Select(main, "a.vyk");
     messagetest::QueueAnswer(umrClosed);
     ops->StartConvertToSFX(osSelection);

@@ -92,8 +92,9 @@ class StubFlowTest : public ::testing::Test {
   std::string Create(const std::string& name, const std::string& password = "",
                      const std::vector<std::string>& run = {}) {
     engine::EngineReporter quiet;
-    const engine::CreateResult r =
-        engine::CreateArchive("C:\\src", "C:\\" + name, true, false, 0, !password.empty(), password, 1, 0, run, quiet);
+    engine::TEngineState state;
+    const engine::CreateResult r = engine::CreateArchive(state, "C:\\src", "C:\\" + name, true, false, 0,
+                                                         !password.empty(), password, 1, 0, run, quiet);
     EXPECT_EQ(r.code, 0) << r.message;
     return "C:\\" + name;
   }
@@ -189,9 +190,10 @@ TEST_F(StubFlowTest, TheModuleLibraryHoldsTheFourStubs) {
   const struct {
     uint16_t machine, magic, subsystem;
   } expected[] = {{0x14C, 0x10B, 3}, {0x14C, 0x10B, 2}, {0x8664, 0x20B, 3}, {0x8664, 0x20B, 2}};
-  std::swap(engine::SFXModuleCollection, modules);
+  engine::TEngineState state;
+  std::swap(state.sfxModules, modules);
   for (uint8_t type = 1; type <= 4; ++type) {
-    const engine::TZorbexSFXModuleDataBlockDescriptorMemory& m = engine::SFXModuleCollection[type - 1];
+    const engine::TZorbexSFXModuleDataBlockDescriptorMemory& m = state.sfxModules[type - 1];
     ASSERT_EQ(m.ZorbexSFXModuleType, type);
     const engine::TArrayOfByte& image = m.ZorbexSFXModuleDataNormalState;
     ASSERT_GT(image.size(), 4096u);
@@ -204,14 +206,14 @@ TEST_F(StubFlowTest, TheModuleLibraryHoldsTheFourStubs) {
     const std::string name = "C:\\t" + std::to_string(type) + ".exe";
     engine::EngineReporter quiet;
     const engine::CreateResult r =
-        engine::CreateArchive("C:\\src", name, true, false, type, false, "", 1, 0, {}, quiet);
+        engine::CreateArchive(state, "C:\\src", name, true, false, type, false, "", 1, 0, {}, quiet);
     ASSERT_EQ(r.code, 0) << r.message;
     int64_t stubEnd, fileSize, archiveStart;
     ASSERT_EQ(engine::LocateSFXArchive(true, name, stubEnd, fileSize, archiveStart), 0);
     EXPECT_EQ(stubEnd, int64_t(image.size()));
     EXPECT_EQ(sfxstub::CheckArchive(name).code, 0);
   }
-  std::swap(engine::SFXModuleCollection, modules);
+  std::swap(state.sfxModules, modules);
 }
 #endif
 

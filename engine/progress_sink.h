@@ -1,5 +1,7 @@
-// The sink through which long engine operations talk to the front end that
-// started them: progress, the abort question and diagnostic lines.
+// The progress sink (EngineReporter) through which long engine operations
+// talk to the front end that started them: progress, the abort question and
+// diagnostic lines.  Each front end implements it (console/reporter.cpp,
+// gui/EngineRunner.cpp, the stubs' recorder); the engine only calls it.
 #pragma once
 
 #include <cstdint>
