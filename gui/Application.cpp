@@ -25,6 +25,7 @@
 #include "gui/FormWizardConvert.h"
 #include "gui/FormWizardPage0.h"
 #include "gui/KeyTable.h"
+#include "gui/ShownPaths.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QComboBox>
@@ -35,7 +36,7 @@
 #include "gui/FormApplicationInitialization.h"
 #include "gui/FormDebugWindowPage0.h"
 #include "gui/FormMain.h"
-#include "gui/GUIFolderTreeFramework.h"
+#include "gui/FolderBrowser.h"
 #include "gui/UserMessageGeneric.h"
 #include "platform/platform.h"
 #include "settings/options.h"
@@ -43,8 +44,6 @@
 namespace gui {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 void ShowError(const QString& text) { ShowUserMessage(text, kCaptionError, umkError, umbClose); }
 
@@ -87,7 +86,7 @@ void ApplyApplicationStyle() {
       "QPushButton:disabled { color: #A0A0A0; background: #F4F4F4; border-color: #D0D0D0; }"
       "QComboBox, QLineEdit { background: white; border: 1px solid #B9B9B9; padding: 1px 4px; }"
       "QComboBox:focus, QLineEdit:focus { border-color: #0078D7; }"
-      "QTableWidget { background: white; border: 1px solid #C8C8C8; gridline-color: #E4E4E4; }"
+      "QTableView { background: white; border: 1px solid #C8C8C8; gridline-color: #E4E4E4; }"
       "QHeaderView::section { background: #F0F0F0; color: black; border: none;"
       "  border-right: 1px solid #D8D8D8; border-bottom: 1px solid #D8D8D8; padding: 2px 3px; }");
 }

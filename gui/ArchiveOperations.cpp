@@ -3,6 +3,7 @@
 #include "engine/conversion.h"
 #include "engine/creation.h"
 #include "engine/enumeration.h"
+#include "engine/reader.h"
 #include "engine/format.h"
 #include "engine/sfx_modules.h"
 #include "engine/state.h"
@@ -17,7 +18,7 @@
 #include "gui/FormArchiveInformationPage0.h"
 #include "gui/FormArchiveSetPasswordPage0.h"
 #include "gui/FormWizardConvert.h"
-#include "gui/GUIFolderTreeFramework.h"
+#include "gui/FolderBrowser.h"
 #include "gui/ShownPaths.h"
 #include "gui/UserMessageGeneric.h"
 #include "platform/platform.h"
@@ -26,8 +27,6 @@
 namespace gui {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 void Warning(const QString& text) { ShowUserMessage(text, kCaptionWarning, umkWarning, umbClose); }
 void Error(const QString& text) { ShowUserMessage(text, kCaptionError, umkError, umbClose); }
@@ -247,7 +246,7 @@ void TArchiveOperations::StartExtractArchive(TOperationSource source, const std:
   if (RefusedWhileBusy()) return;
   TFormArchiveExtractPage0* page = windows_.extractOptions;
   page->Propose(archive, destination);
-  const ArchiveStructures structures = LoadArchiveStructures(engine::erLoadStructures, Drive(Q(archive)));
+  const ArchiveStructures structures = LoadArchiveStructures(StructureCheck::Load, Drive(Q(archive)));
   if (structures.code != 0) {
     Error("Archive contains error(s) and can't be extracted using this mode.");
     return;
@@ -296,7 +295,7 @@ void TArchiveOperations::TestArchive(TOperationSource source, const std::string&
     return;
   }
   if (RefusedWhileBusy()) return;
-  const uint8_t result = LoadArchiveStructures(engine::erTestStructures, path).code;
+  const uint8_t result = LoadArchiveStructures(StructureCheck::Test, path).code;
   if (result != 0)
     Warning(QString("Error(s) found in archive file. (%1)").arg(result));
   else
@@ -314,7 +313,7 @@ void TArchiveOperations::ShowArchiveInformation() {
     return;
   }
   if (RefusedWhileBusy()) return;
-  const ArchiveStructures structures = LoadArchiveStructures(engine::erLoadStructures, path);
+  const ArchiveStructures structures = LoadArchiveStructures(StructureCheck::Load, path);
   if (structures.code != 0) {
     Error("Archive contains error(s) and can't be extracted using this mode.");
     return;
@@ -376,7 +375,7 @@ void TArchiveOperations::StartConvertToSFX(TOperationSource, const std::string&)
   if (!selected) return;
   const std::string& path = selected->Path;
   if (RefusedWhileBusy()) return;
-  const uint8_t result = LoadArchiveStructures(engine::erTestStructures, path).code;
+  const uint8_t result = LoadArchiveStructures(StructureCheck::Test, path).code;
   if (result != 0) {
     Warning(QString("Error(s) found in archive file. (%1)").arg(result));
     return;
@@ -417,12 +416,12 @@ void TArchiveOperations::StartConvertToDefault(TOperationSource, const std::stri
     return;
   }
   if (RefusedWhileBusy()) return;
-  const ArchiveStructures structures = LoadArchiveStructures(engine::erTestStructures, path);
+  const ArchiveStructures structures = LoadArchiveStructures(StructureCheck::Test, path);
   if (structures.code != 0) {
     Error(QString("Error(s) found in archive file. (%1)").arg(structures.code));
     return;
   }
-  if (structures.location.archiveKind != engine::akSFX) {
+  if (!structures.sfx) {
     Error("Selected file was not recognized as valid *.EXE SFX archive.");
     return;
   }

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "engine/reader.h"
 #include "gui/EngineRunner.h"
 #include "gui/FormMain.h"
 

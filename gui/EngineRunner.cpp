@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include "engine/format.h"
+#include "engine/reader.h"
 #include "engine/sfx_modules.h"
 #include "engine/state.h"
 #include "platform/exception.h"
@@ -38,14 +39,18 @@ uint8_t LoadIntoEngine(engine::TExtractRequest request, const std::string& path,
 
 }  // namespace
 
-ArchiveStructures LoadArchiveStructures(engine::TExtractRequest request, const std::string& path) {
+ArchiveStructures LoadArchiveStructures(StructureCheck check, const std::string& path) {
+  const engine::TExtractRequest request =
+      check == StructureCheck::Test ? engine::erTestStructures : engine::erLoadStructures;
   ArchiveStructures loaded;
+  engine::ArchiveLocation location;
   EngineUse use;
   if (!use.Acquired()) {
     loaded.message = kOperationRunningMessage;
     return loaded;
   }
-  loaded.code = LoadIntoEngine(request, path, loaded.location, loaded.message);
+  loaded.code = LoadIntoEngine(request, path, location, loaded.message);
+  loaded.sfx = location.archiveKind == engine::akSFX;
   if (loaded.code != 0) return loaded;
   loaded.header = engine::DecodeHeader(engine::LoadedArchive.header);
   loaded.files = engine::LoadedArchive.files;

@@ -4,13 +4,15 @@
 #pragma once
 
 #include <QProgressBar>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <string>
 
 #include "gui/DialogPage.h"
 
 namespace gui {
+
+class TModuleModel;
 
 // What the user chose in a conversion wizard; paths in drive form.
 struct TConvertChoices {
@@ -48,7 +50,6 @@ class TFormWizardConvertDefaultArchiveToSFXArchivePage0 : public TWizardConvertP
   Q_OBJECT
  public:
   TFormWizardConvertDefaultArchiveToSFXArchivePage0();
-  QTableWidget* Modules() const { return modules_; }
   // 0-based position of the chosen module in the collection.
   int ModulePosition() const;
 
@@ -57,7 +58,8 @@ class TFormWizardConvertDefaultArchiveToSFXArchivePage0 : public TWizardConvertP
 
  private:
   void FillModules();
-  QTableWidget* modules_;
+  TModuleModel* moduleModel_;
+  QTableView* modules_;
   Shape* background_;
 };
 

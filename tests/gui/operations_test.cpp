@@ -5,7 +5,7 @@
 // their sources.
 #include <QComboBox>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 #include <atomic>
 #include <cstdlib>
@@ -425,8 +425,8 @@ class OperationsTest : public QObject {
     h.App().CreatePage0()->Next()->click();
     QTRY_VERIFY(gate.reached.load());
     TypePath(main, "C:\\b\\");
-    QTableWidget* grid = FolderGrid(main);
-    QCOMPARE(grid->item(RowNamed(main, "a.exe"), 0)->text(), QString("F"));
+    QTableView* grid = FolderGrid(main);
+    QCOMPARE(CellText(grid, RowNamed(main, "a.exe"), 0), QString("F"));
     main->Browser()->ShowArchiveContent(osArguments, "C:\\b\\a.vyk");
     QVERIFY(!main->Browser()->ArchiveViewShown());
     QCOMPARE(main->findChild<QLabel*>("Label_Information")->text(), QString(kOperationRunningMessage));
@@ -434,7 +434,7 @@ class OperationsTest : public QObject {
     gate.release.release();
     QVERIFY(WaitForOperation());
     main->Browser()->BrowseFolder(BrowseRequest::Refresh);
-    QCOMPARE(grid->item(RowNamed(main, "a.exe"), 0)->text(), QString("X"));
+    QCOMPARE(CellText(grid, RowNamed(main, "a.exe"), 0), QString("X"));
   }
 
   void protectedArchiveWithoutPassword() {
@@ -635,12 +635,12 @@ class OperationsTest : public QObject {
     QVERIFY(toSFX->isVisible());
     QCOMPARE(toSFX->Source()->text(), QString::fromStdString(h.drive.Shown("/c/a.vyk")));
     QCOMPARE(toSFX->Destination()->text(), QString::fromStdString(h.drive.Shown("/c/a.vyk.exe")));
-    QTableWidget* modules = toSFX->Modules();
-    QCOMPARE(modules->rowCount(), 4);
-    QCOMPARE(modules->item(0, 0)->text(), QString("1."));
-    QCOMPARE(modules->item(3, 0)->text(), QString("4."));
-    QCOMPARE(modules->item(2, 1)->text(), QString("Microsoft Windows executable, 64-bit, console version"));
-    QVERIFY(modules->item(0, 2)->text().endsWith(" B"));
+    auto* modules = toSFX->findChild<QTableView*>("StringGrid_ConvertDefaultArchiveToSFXArchive_SFXModules");
+    QCOMPARE(RowCount(modules), 4);
+    QCOMPARE(CellText(modules, 0, 0), QString("1."));
+    QCOMPARE(CellText(modules, 3, 0), QString("4."));
+    QCOMPARE(CellText(modules, 2, 1), QString("Microsoft Windows executable, 64-bit, console version"));
+    QVERIFY(CellText(modules, 0, 2).endsWith(" B"));
     QCOMPARE(modules->height(), 84);
     modules->selectRow(2);
     messagetest::QueueAnswer(umrClosed);
@@ -665,7 +665,7 @@ class OperationsTest : public QObject {
 
     main->Browser()->BrowseFolder(BrowseRequest::Refresh);
     Select(main, "a.vyk.exe");
-    QCOMPARE(FolderGrid(main)->item(RowNamed(main, "a.vyk.exe"), 0)->text(), QString("X"));
+    QCOMPARE(CellText(FolderGrid(main), RowNamed(main, "a.vyk.exe"), 0), QString("X"));
     ops->StartConvertToDefault(osSelection);
     QVERIFY(toDefault->isVisible());
     QCOMPARE(toDefault->Destination()->text(), QString::fromStdString(h.drive.Shown("/c/a.vyk.exe.vyk")));
