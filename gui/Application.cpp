@@ -128,9 +128,14 @@ void GuiApplication::CreateWindows() {
   operations_ = std::make_unique<TArchiveOperations>(windows);
   for (TDialogPage* page : std::initializer_list<TDialogPage*>{wizard_.get(), settingsPage_.get(), about_.get()})
     page->SetOwner(main_.get());
-  settingsPage_->SetSources(main_.get(), createPage0_.get(), extractPage0_.get());
-  wizard_->SetActions([this] { operations_->StartCreateArchive(osSelection); },
-                      [this] { operations_->StartExtractArchive(osSelection); });
+  settingsPage_->SetSaveSources([this] { return createPage0_->Choices(); }, [this] { return extractPage0_->Choices(); },
+                                [this] { return main_->geometry(); });
+  QObject::connect(settingsPage_.get(), &TFormApplicationSettingsPage0::predictionPanelToggled, main_.get(),
+                   &TFormMain::SetPredictionPanelEnabled);
+  QObject::connect(wizard_.get(), &TFormWizardPage0::createRequested, operations_.get(),
+                   [this] { operations_->StartCreateArchive(osSelection); });
+  QObject::connect(wizard_.get(), &TFormWizardPage0::unpackRequested, operations_.get(),
+                   [this] { operations_->StartExtractArchive(osSelection); });
   main_->CommandBar()->SetCommandHandler([this](Command command) { RunCommand(command); });
   main_->SetDropHandler([this](const std::vector<std::string>& paths) { HandleDrop(paths); });
   // Every key press of the main window comes here first, once.
@@ -141,7 +146,7 @@ void GuiApplication::CreateWindows() {
   QCoreApplication::processEvents();
 }
 
-int GuiApplication::PrioritySliderPosition() const { return settingsPage_->Priority()->value(); }
+int GuiApplication::PrioritySliderPosition() const { return settingsPage_->SliderPosition(); }
 
 void GuiApplication::RunCommand(Command command) {
   TArchiveOperations& ops = *operations_;
@@ -359,7 +364,7 @@ int GuiApplication::StartUp() {
     return 1;
   }
   ApplyPriority();
-  settingsPage_->RunMaximized()->setChecked(settings::Options.RunApplicationAsMaximized);
+  settingsPage_->SetRunMaximized(settings::Options.RunApplicationAsMaximized);
   ApplyGeometry();
   QThread::yieldCurrentThread();
   startUpScreen_->hide();

@@ -101,6 +101,7 @@ TWizardConvertPage::TWizardConvertPage(const QString& objectName, const QString&
   next_->setDefault(true);
   QPushButton* cancel = AddButton("&Cancel", "Button_" + buttonInfix + "_Cancel", 415, buttonsTop);
   for (QPushButton* b : {back, cancel}) connect(b, &QPushButton::clicked, this, [this] { Dismiss(); });
+  connect(next_, &QPushButton::clicked, this, &TWizardConvertPage::nextRequested);
   SetRunning(false);
 }
 
@@ -108,9 +109,9 @@ TConvertChoices TWizardConvertPage::Choices() const {
   return {TypedPath(source_->text()), TypedPath(destination_->text())};
 }
 
-void TWizardConvertPage::Propose(const std::string& source, const std::string& destination) {
-  source_->setText(ShownPath(source));
-  destination_->setText(ShownPath(destination));
+void TWizardConvertPage::Show(const TConvertChoices& choices) {
+  source_->setText(ShownPath(choices.source));
+  destination_->setText(ShownPath(choices.destination));
 }
 
 void TWizardConvertPage::SetRunning(bool running) {
@@ -126,9 +127,9 @@ TFormWizardConvertDefaultArchiveToSFXArchivePage0::TFormWizardConvertDefaultArch
           " Default archive filepath / Newly created SFX archive ",
           "Label_FormWizardConvertDefaultArchiveToSFXArchivePage0_SrcPath",
           "Edit_WizardConvertDefaultArchiveToSFXArchive_DestinationPath", "WizardConvertDefaultToSFX", 272) {
-  QFont bold = Source()->font();
+  QFont bold = source_->font();
   bold.setBold(true);
-  Source()->setFont(bold);
+  source_->setFont(bold);
   AddLabel("Choose SFX module:", 12, 152);
   background_ = new Shape(this, "Shape_WizardConvertDefaultToSFX_ModulesBackground");
   background_->SetPen(WinColor(0xA0A0A0));

@@ -24,23 +24,22 @@ class TWizardConvertPage : public TDialogPage {
   Q_OBJECT
  public:
   TConvertChoices Choices() const;
-  // Fills in the source and the destination (drive form), shown in the
-  // host's form.
-  void Propose(const std::string& source, const std::string& destination);
-  QLabel* Source() const { return source_; }
-  QLineEdit* Destination() const { return destination_; }
-  QProgressBar* Progress() const { return progress_; }
-  QPushButton* Next() const { return next_; }
+  // Shows the source and the destination (drive form) in the host's form.
+  void Show(const TConvertChoices& choices);
   // The bar shows a running operation, or rests at 0.
   void SetRunning(bool running);
+
+ signals:
+  void nextRequested();
 
  protected:
   TWizardConvertPage(const QString& objectName, const QString& title, QSize size, const QString& text,
                      const QString& group, const QString& sourceName, const QString& destinationName,
                      const QString& buttonInfix, int optionsTop);
 
- private:
   QLabel* source_;
+
+ private:
   QLineEdit* destination_;
   QProgressBar* progress_;
   QPushButton* next_;

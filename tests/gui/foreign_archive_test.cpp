@@ -54,7 +54,7 @@ class ForeignArchiveTest : public QObject {
     TFormArchiveCreatePage0* page = h.App().CreatePage0();
     QVERIFY(page->isVisible());
     messagetest::QueueAnswer(umrClosed);
-    page->Next()->click();
+    page->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
     if (Runner().Busy()) {
       QSignalSpy spy(&Runner(), &EngineRunner::finished);
       QVERIFY(spy.wait(120000));

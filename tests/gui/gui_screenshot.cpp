@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
       if (index == 3) release.acquire();
     });
     ops->StartCreateArchive(gui::osArguments, target, target.substr(0, target.size() - 1) + ".vyk");
-    program.CreatePage0()->Next()->click();
+    program.CreatePage0()->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
     QTimer::singleShot(600, [&] {
       Grab(out);
       gui::EngineRunner::SetFileGate(nullptr);
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     grabSoon(300);
   } else if (scenario == "cancel") {
     ops->StartCreateArchive(gui::osArguments, target, "C:\\tmp\\cancelled.vyk");
-    program.CreatePage0()->Next()->click();
+    program.CreatePage0()->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
     const QString base = out.left(out.size() - 4);
     QTimer::singleShot(1500, [&, base] { Grab(base + "-1.png"); });
     QTimer::singleShot(
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     });
   } else if (scenario == "failed") {
     ops->StartCreateArchive(gui::osArguments, target, target + "\\missing\\data.vyk");
-    program.CreatePage0()->Next()->click();
+    program.CreatePage0()->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
     QTimer::singleShot(1000, [&] {
       Grab(out);
       gui::UserMessageWindow()->hide();
