@@ -268,17 +268,15 @@ bool GuiApplication::LoadModuleLibrary() {
   const uint8_t result = engine::LoadSFXModules(path, engine::SFXModuleCollection);
   if (result != 0) {
     ShowUserMessage(QString("WARNING: Program was unable to find ZRBXSFXM.DAT file or other error occured while "
-                            "loading the file. (%1) This file contains SFX modules that can' be used.\r\n(Note): "
-                            "Operations such as converting *.VYK file to *.VYK SFX will fail.")
-                        .arg(result),
+                            "loading the file. (%1) This file contains SFX modules that can' be used.\r\n")
+                            .arg(result) +
+                        kSFXConversionWillFailNote,
                     kCaptionWarning, umkWarning, umbClose);
     return false;
   }
   if (engine::SFXModuleCollection.empty()) {
-    ShowUserMessage(
-        "WARNING: Count of SFX modules is zero.\r\n(Note): Operations such as converting *.VYK file to "
-        "*.VYK SFX will fail.",
-        kCaptionWarning, umkWarning, umbClose);
+    ShowUserMessage(QString("WARNING: Count of SFX modules is zero.\r\n") + kSFXConversionWillFailNote, kCaptionWarning,
+                    umkWarning, umbClose);
     return false;
   }
   if (!engine::SFXModulesLoaded(engine::SFXModuleCollection)) {

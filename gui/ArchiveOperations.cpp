@@ -32,6 +32,11 @@ void Warning(const QString& text) { ShowUserMessage(text, kCaptionWarning, umkWa
 void Error(const QString& text) { ShowUserMessage(text, kCaptionError, umkError, umbClose); }
 void Information(const QString& text) { ShowUserMessage(text, kCaptionInformation, umkInformation, umbClose); }
 
+// The refusal when the command needs one ".vyk" archive.
+const char kSelectArchiveFile[] = "Please select *.VYK archive file for this operation.";
+// The Test command's finding, with the reader's result.
+const char kErrorsFoundInArchive[] = "Error(s) found in archive file. (%1)";
+
 // Paths typed or picked may be host paths; the engine takes drive form.
 std::string Drive(const QString& text) { return TypedPath(text); }
 
@@ -290,13 +295,13 @@ void TArchiveOperations::TestArchive(TOperationSource source, const std::string&
     path = entry->Path;
   }
   if (engine::LowerExtension(path) != ".vyk") {
-    Warning("Please select *.VYK archive file for this operation.");
+    Warning(kSelectArchiveFile);
     return;
   }
   if (RefusedWhileBusy()) return;
   const uint8_t result = LoadArchiveStructures(StructureCheck::Test, path).code;
   if (result != 0)
-    Warning(QString("Error(s) found in archive file. (%1)").arg(result));
+    Warning(QString(kErrorsFoundInArchive).arg(result));
   else
     Information("Archive file structures seems to be correct.");
 }
@@ -329,7 +334,7 @@ void TArchiveOperations::RepairArchive(TOperationSource source, const std::strin
   std::string path = pathIn;
   if (source == osArguments) {
     if (engine::LowerExtension(path) != ".vyk") {
-      Warning("Please select *.VYK archive file for this operation.");
+      Warning(kSelectArchiveFile);
       return;
     }
   } else {
@@ -369,21 +374,18 @@ std::optional<TBrowserEntry> TArchiveOperations::SingleSelectedFile(const char* 
 }
 
 void TArchiveOperations::StartConvertToSFX(TOperationSource, const std::string&) {
-  const std::optional<TBrowserEntry> selected =
-      SingleSelectedFile(".vyk", "Please select *.VYK archive file for this operation.");
+  const std::optional<TBrowserEntry> selected = SingleSelectedFile(".vyk", kSelectArchiveFile);
   if (!selected) return;
   const std::string& path = selected->Path;
   if (RefusedWhileBusy()) return;
   const uint8_t result = LoadArchiveStructures(StructureCheck::Test, path).code;
   if (result != 0) {
-    Warning(QString("Error(s) found in archive file. (%1)").arg(result));
+    Warning(QString(kErrorsFoundInArchive).arg(result));
     return;
   }
   windows_.toSFX->Show({path, path + ".exe"});
   if (!SFXModulesReady()) {
-    Warning(
-        "WARNING: SFX modules are not loaded.\r\n(Note): Operations such as converting *.VYK file to *.VYK SFX "
-        "will fail.");
+    Warning(QString("WARNING: SFX modules are not loaded.\r\n") + kSFXConversionWillFailNote);
     return;
   }
   windows_.toSFX->Open();
@@ -417,7 +419,7 @@ void TArchiveOperations::StartConvertToDefault(TOperationSource, const std::stri
   if (RefusedWhileBusy()) return;
   const ArchiveStructures structures = LoadArchiveStructures(StructureCheck::Test, path);
   if (structures.code != 0) {
-    Error(QString("Error(s) found in archive file. (%1)").arg(structures.code));
+    Error(QString(kErrorsFoundInArchive).arg(structures.code));
     return;
   }
   if (!structures.sfx) {

@@ -17,6 +17,10 @@
 
 namespace gui {
 
+// The note that follows each warning about the SFX modules.
+inline constexpr char kSFXConversionWillFailNote[] =
+    "(Note): Operations such as converting *.VYK file to *.VYK SFX will fail.";
+
 class TFormArchiveCreatePage0;
 class TFormArchiveCreatePage1;
 class TFormArchiveExtractPage0;
