@@ -69,6 +69,31 @@ class BrowserTest : public QObject {
     QCOMPARE(int(twoWaysUp.size()), 2);
   }
 
+  // Only ".exe" files are probed, with their full path; a file marked by an
+  // earlier listing goes back to a plain file when the probe says no.
+  void markSFXArchivesProbesExecutablesOnly() {
+    TFolderListing listing;
+    listing.CurrentPath = "C:\\box\\";
+    const struct {
+      const char* name;
+      TFSType type;
+      TFSType marked;
+    } rows[] = {{"..", fsEntryToUpperFolder, fsEntryToUpperFolder},
+                {"dir.exe", fsFolder, fsFolder},
+                {"a.exe", fsFile, fsSFXArchive},
+                {"B.EXE", fsFile, fsSFXArchive},
+                {"plain.exe", fsSFXArchive, fsFile},
+                {"a.vyk", fsFile, fsFile}};
+    for (const auto& row : rows) listing.Records.push_back({row.type, row.name, 0, 0, 0});
+    std::vector<std::string> probed;
+    MarkSFXArchives(listing, [&probed](const std::string& path) {
+      probed.push_back(path);
+      return path != "C:\\box\\plain.exe";
+    });
+    QCOMPARE(probed, (std::vector<std::string>{"C:\\box\\a.exe", "C:\\box\\B.EXE", "C:\\box\\plain.exe"}));
+    for (size_t i = 0; i < std::size(rows); ++i) QCOMPARE(int(listing.Records[i].FSType), int(rows[i].marked));
+  }
+
   void totalsLineAndNavigation() {
     Harness h;
     h.drive.WriteFile("one/sub/x", "");
