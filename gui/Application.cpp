@@ -25,6 +25,7 @@
 #include "gui/FormWizardConvert.h"
 #include "gui/FormWizardPage0.h"
 #include "gui/KeyTable.h"
+#include "gui/ShownPaths.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QComboBox>
@@ -35,7 +36,7 @@
 #include "gui/FormApplicationInitialization.h"
 #include "gui/FormDebugWindowPage0.h"
 #include "gui/FormMain.h"
-#include "gui/GUIFolderTreeFramework.h"
+#include "gui/FolderBrowser.h"
 #include "gui/UserMessageGeneric.h"
 #include "platform/platform.h"
 #include "settings/options.h"
@@ -43,8 +44,6 @@
 namespace gui {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 void ShowError(const QString& text) { ShowUserMessage(text, kCaptionError, umkError, umbClose); }
 
@@ -87,7 +86,7 @@ void ApplyApplicationStyle() {
       "QPushButton:disabled { color: #A0A0A0; background: #F4F4F4; border-color: #D0D0D0; }"
       "QComboBox, QLineEdit { background: white; border: 1px solid #B9B9B9; padding: 1px 4px; }"
       "QComboBox:focus, QLineEdit:focus { border-color: #0078D7; }"
-      "QTableWidget { background: white; border: 1px solid #C8C8C8; gridline-color: #E4E4E4; }"
+      "QTableView { background: white; border: 1px solid #C8C8C8; gridline-color: #E4E4E4; }"
       "QHeaderView::section { background: #F0F0F0; color: black; border: none;"
       "  border-right: 1px solid #D8D8D8; border-bottom: 1px solid #D8D8D8; padding: 2px 3px; }");
 }
@@ -129,9 +128,14 @@ void GuiApplication::CreateWindows() {
   operations_ = std::make_unique<TArchiveOperations>(windows);
   for (TDialogPage* page : std::initializer_list<TDialogPage*>{wizard_.get(), settingsPage_.get(), about_.get()})
     page->SetOwner(main_.get());
-  settingsPage_->SetSources(main_.get(), createPage0_.get(), extractPage0_.get());
-  wizard_->SetActions([this] { operations_->StartCreateArchive(osSelection); },
-                      [this] { operations_->StartExtractArchive(osSelection); });
+  settingsPage_->SetSaveSources([this] { return createPage0_->Choices(); }, [this] { return extractPage0_->Choices(); },
+                                [this] { return main_->geometry(); });
+  QObject::connect(settingsPage_.get(), &TFormApplicationSettingsPage0::predictionPanelToggled, main_.get(),
+                   &TFormMain::SetPredictionPanelEnabled);
+  QObject::connect(wizard_.get(), &TFormWizardPage0::createRequested, operations_.get(),
+                   [this] { operations_->StartCreateArchive(osSelection); });
+  QObject::connect(wizard_.get(), &TFormWizardPage0::unpackRequested, operations_.get(),
+                   [this] { operations_->StartExtractArchive(osSelection); });
   main_->CommandBar()->SetCommandHandler([this](Command command) { RunCommand(command); });
   main_->SetDropHandler([this](const std::vector<std::string>& paths) { HandleDrop(paths); });
   // Every key press of the main window comes here first, once.
@@ -142,7 +146,7 @@ void GuiApplication::CreateWindows() {
   QCoreApplication::processEvents();
 }
 
-int GuiApplication::PrioritySliderPosition() const { return settingsPage_->Priority()->value(); }
+int GuiApplication::PrioritySliderPosition() const { return settingsPage_->SliderPosition(); }
 
 void GuiApplication::RunCommand(Command command) {
   TArchiveOperations& ops = *operations_;
@@ -264,17 +268,15 @@ bool GuiApplication::LoadModuleLibrary() {
   const uint8_t result = engine::LoadSFXModules(path, EngineState().sfxModules);
   if (result != 0) {
     ShowUserMessage(QString("WARNING: Program was unable to find ZRBXSFXM.DAT file or other error occured while "
-                            "loading the file. (%1) This file contains SFX modules that can' be used.\r\n(Note): "
-                            "Operations such as converting *.VYK file to *.VYK SFX will fail.")
-                        .arg(result),
+                            "loading the file. (%1) This file contains SFX modules that can' be used.\r\n")
+                            .arg(result) +
+                        kSFXConversionWillFailNote,
                     kCaptionWarning, umkWarning, umbClose);
     return false;
   }
   if (EngineState().sfxModules.empty()) {
-    ShowUserMessage(
-        "WARNING: Count of SFX modules is zero.\r\n(Note): Operations such as converting *.VYK file to "
-        "*.VYK SFX will fail.",
-        kCaptionWarning, umkWarning, umbClose);
+    ShowUserMessage(QString("WARNING: Count of SFX modules is zero.\r\n") + kSFXConversionWillFailNote, kCaptionWarning,
+                    umkWarning, umbClose);
     return false;
   }
   if (!engine::SFXModulesLoaded(EngineState().sfxModules)) {
@@ -360,7 +362,7 @@ int GuiApplication::StartUp() {
     return 1;
   }
   ApplyPriority();
-  settingsPage_->RunMaximized()->setChecked(settings::Options.RunApplicationAsMaximized);
+  settingsPage_->SetRunMaximized(settings::Options.RunApplicationAsMaximized);
   ApplyGeometry();
   QThread::yieldCurrentThread();
   startUpScreen_->hide();

@@ -3,6 +3,7 @@
 #include "engine/conversion.h"
 #include "engine/creation.h"
 #include "engine/enumeration.h"
+#include "engine/reader.h"
 #include "engine/format.h"
 #include "engine/sfx_modules.h"
 #include "engine/state.h"
@@ -17,7 +18,7 @@
 #include "gui/FormArchiveInformationPage0.h"
 #include "gui/FormArchiveSetPasswordPage0.h"
 #include "gui/FormWizardConvert.h"
-#include "gui/GUIFolderTreeFramework.h"
+#include "gui/FolderBrowser.h"
 #include "gui/ShownPaths.h"
 #include "gui/UserMessageGeneric.h"
 #include "platform/platform.h"
@@ -27,11 +28,14 @@ namespace gui {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
 void Warning(const QString& text) { ShowUserMessage(text, kCaptionWarning, umkWarning, umbClose); }
 void Error(const QString& text) { ShowUserMessage(text, kCaptionError, umkError, umbClose); }
 void Information(const QString& text) { ShowUserMessage(text, kCaptionInformation, umkInformation, umbClose); }
+
+// The refusal when the command needs one ".vyk" archive.
+const char kSelectArchiveFile[] = "Please select *.VYK archive file for this operation.";
+// The Test command's finding, with the reader's result.
+const char kErrorsFoundInArchive[] = "Error(s) found in archive file. (%1)";
 
 // Paths typed or picked may be host paths; the engine takes drive form.
 std::string Drive(const QString& text) { return TypedPath(text); }
@@ -74,49 +78,49 @@ void TArchiveOperations::Wire() {
            windows_.password, windows_.information, windows_.toSFX, windows_.toDefault})
     page->SetOwner(windows_.main);
 
-  connect(create->Next(), &QPushButton::clicked, this, &TArchiveOperations::CreateNext);
-  connect(extract->Next(), &QPushButton::clicked, this, &TArchiveOperations::ExtractNext);
-  connect(windows_.toSFX->Next(), &QPushButton::clicked, this, &TArchiveOperations::ConvertToSFXNext);
-  connect(windows_.toDefault->Next(), &QPushButton::clicked, this, &TArchiveOperations::ConvertToDefaultNext);
-  connect(create->SetPassword(), &QPushButton::clicked, this, &TArchiveOperations::OpenSetPassword);
-  connect(create->Overwrite(), &QCheckBox::clicked, this, &TArchiveOperations::OverwriteClicked);
-  connect(extract->Overwrite(), &QCheckBox::clicked, this, &TArchiveOperations::OverwriteClicked);
+  connect(create, &TFormArchiveCreatePage0::nextRequested, this, &TArchiveOperations::CreateNext);
+  connect(extract, &TFormArchiveExtractPage0::nextRequested, this, &TArchiveOperations::ExtractNext);
+  connect(windows_.toSFX, &TWizardConvertPage::nextRequested, this, &TArchiveOperations::ConvertToSFXNext);
+  connect(windows_.toDefault, &TWizardConvertPage::nextRequested, this, &TArchiveOperations::ConvertToDefaultNext);
+  connect(create, &TFormArchiveCreatePage0::setPasswordRequested, this, &TArchiveOperations::OpenSetPassword);
+  connect(create, &TFormArchiveCreatePage0::overwriteClicked, this, &TArchiveOperations::OverwriteClicked);
+  connect(extract, &TFormArchiveExtractPage0::overwriteClicked, this, &TArchiveOperations::OverwriteClicked);
   windows_.password->SetOnChanged([this] { PasswordChanged(); });
 
-  connect(create->AddFolder(), &QPushButton::clicked, this, [create] {
+  connect(create, &TFormArchiveCreatePage0::addFolderRequested, this, [create] {
     if (const std::optional<std::string> folder = Desktop().PickFolder(create)) create->AddSource(*folder);
   });
-  connect(create->AddFile(), &QPushButton::clicked, this, [create] {
+  connect(create, &TFormArchiveCreatePage0::addFileRequested, this, [create] {
     const std::optional<std::string> file = Desktop().PickFile(create, "Add files", "All files (*)", true);
     if (!file)
       Warning("No entries were added to the existing list of files.");
     else
       create->AddSource(*file);
   });
-  connect(create->Browse(), &QPushButton::clicked, this, [create] {
+  connect(create, &TFormArchiveCreatePage0::browseRequested, this, [create] {
     const std::optional<std::string> file =
         Desktop().PickFile(create, QString(), "Archive file (*.vyk *.exe *.VYK *.EXE)", false, false);
     if (!file)
       Warning("No destination file was selected. Leaving original entry.");
     else
-      create->Archive()->setText(ShownPath(*file));
+      create->SetArchive(*file);
   });
-  connect(extract->BrowseArchive(), &QPushButton::clicked, this, [extract] {
+  connect(extract, &TFormArchiveExtractPage0::browseArchiveRequested, this, [extract] {
     const std::optional<std::string> file =
         Desktop().PickFile(extract, QString(), "Archive file (*.vyk *.exe *.VYK *.EXE)", false);
     if (!file)
       Warning("No source file was selected. Leaving original entry.");
     else
-      extract->Archive()->setText(ShownPath(*file));
+      extract->SetArchive(*file);
     extract->raise();
     extract->activateWindow();
   });
-  connect(extract->BrowseDestination(), &QPushButton::clicked, this, [extract] {
+  connect(extract, &TFormArchiveExtractPage0::browseDestinationRequested, this, [extract] {
     const std::optional<std::string> folder = Desktop().PickFolder(extract);
     if (!folder)
       Warning("Destination folder not selected. Leaving original entry.");
     else
-      extract->Destination()->setText(ShownPath(*folder));
+      extract->SetDestination(*folder);
     extract->raise();
     extract->activateWindow();
   });
@@ -124,14 +128,13 @@ void TArchiveOperations::Wire() {
 
 void TArchiveOperations::OverwriteClicked(bool checked) {
   settings::Options.CommandForceOverwriteDestinationFileIfExist = checked;
-  windows_.createOptions->Overwrite()->setChecked(checked);
-  windows_.extractOptions->Overwrite()->setChecked(checked);
+  windows_.createOptions->SetOverwrite(checked);
+  windows_.extractOptions->SetOverwrite(checked);
 }
 
 void TArchiveOperations::PasswordChanged() {
   const bool on = settings::Options.UsePassword;
-  windows_.createOptions->UsePassword()->setChecked(on);
-  windows_.createOptions->SetPassword()->setVisible(on);
+  windows_.createOptions->SetPasswordProtection(on);
   windows_.main->SetPasswordIndicator(on);
 }
 
@@ -149,7 +152,7 @@ void TArchiveOperations::StartCreateArchive(TOperationSource source, const std::
     const std::vector<TBrowserEntry> selection = Browser().Selection();
     if (selection.empty()) return;
     if (selection.size() == 1) {
-      page->Sources()->clear();
+      page->SetSources(std::string());
       const TBrowserEntry& entry = selection.front();
       if (entry.Record.FSType == fsEntryToUpperFolder) {
         main->ShowInformation("Unable to compress entry to upper folder!");
@@ -247,7 +250,7 @@ void TArchiveOperations::StartExtractArchive(TOperationSource source, const std:
   if (RefusedWhileBusy()) return;
   TFormArchiveExtractPage0* page = windows_.extractOptions;
   page->Propose(archive, destination);
-  const ArchiveStructures structures = LoadArchiveStructures(engine::erLoadStructures, Drive(Q(archive)));
+  const ArchiveStructures structures = LoadArchiveStructures(StructureCheck::Load, Drive(Q(archive)));
   if (structures.code != 0) {
     Error("Archive contains error(s) and can't be extracted using this mode.");
     return;
@@ -292,13 +295,13 @@ void TArchiveOperations::TestArchive(TOperationSource source, const std::string&
     path = entry->Path;
   }
   if (engine::LowerExtension(path) != ".vyk") {
-    Warning("Please select *.VYK archive file for this operation.");
+    Warning(kSelectArchiveFile);
     return;
   }
   if (RefusedWhileBusy()) return;
-  const uint8_t result = LoadArchiveStructures(engine::erTestStructures, path).code;
+  const uint8_t result = LoadArchiveStructures(StructureCheck::Test, path).code;
   if (result != 0)
-    Warning(QString("Error(s) found in archive file. (%1)").arg(result));
+    Warning(QString(kErrorsFoundInArchive).arg(result));
   else
     Information("Archive file structures seems to be correct.");
 }
@@ -314,7 +317,7 @@ void TArchiveOperations::ShowArchiveInformation() {
     return;
   }
   if (RefusedWhileBusy()) return;
-  const ArchiveStructures structures = LoadArchiveStructures(engine::erLoadStructures, path);
+  const ArchiveStructures structures = LoadArchiveStructures(StructureCheck::Load, path);
   if (structures.code != 0) {
     Error("Archive contains error(s) and can't be extracted using this mode.");
     return;
@@ -331,7 +334,7 @@ void TArchiveOperations::RepairArchive(TOperationSource source, const std::strin
   std::string path = pathIn;
   if (source == osArguments) {
     if (engine::LowerExtension(path) != ".vyk") {
-      Warning("Please select *.VYK archive file for this operation.");
+      Warning(kSelectArchiveFile);
       return;
     }
   } else {
@@ -371,21 +374,18 @@ std::optional<TBrowserEntry> TArchiveOperations::SingleSelectedFile(const char* 
 }
 
 void TArchiveOperations::StartConvertToSFX(TOperationSource, const std::string&) {
-  const std::optional<TBrowserEntry> selected =
-      SingleSelectedFile(".vyk", "Please select *.VYK archive file for this operation.");
+  const std::optional<TBrowserEntry> selected = SingleSelectedFile(".vyk", kSelectArchiveFile);
   if (!selected) return;
   const std::string& path = selected->Path;
   if (RefusedWhileBusy()) return;
-  const uint8_t result = LoadArchiveStructures(engine::erTestStructures, path).code;
+  const uint8_t result = LoadArchiveStructures(StructureCheck::Test, path).code;
   if (result != 0) {
-    Warning(QString("Error(s) found in archive file. (%1)").arg(result));
+    Warning(QString(kErrorsFoundInArchive).arg(result));
     return;
   }
-  windows_.toSFX->Propose(path, path + ".exe");
+  windows_.toSFX->Show({path, path + ".exe"});
   if (!SFXModulesReady()) {
-    Warning(
-        "WARNING: SFX modules are not loaded.\r\n(Note): Operations such as converting *.VYK file to *.VYK SFX "
-        "will fail.");
+    Warning(QString("WARNING: SFX modules are not loaded.\r\n") + kSFXConversionWillFailNote);
     return;
   }
   windows_.toSFX->Open();
@@ -414,16 +414,16 @@ void TArchiveOperations::StartConvertToDefault(TOperationSource, const std::stri
     return;
   }
   if (RefusedWhileBusy()) return;
-  const ArchiveStructures structures = LoadArchiveStructures(engine::erTestStructures, path);
+  const ArchiveStructures structures = LoadArchiveStructures(StructureCheck::Test, path);
   if (structures.code != 0) {
-    Error(QString("Error(s) found in archive file. (%1)").arg(structures.code));
+    Error(QString(kErrorsFoundInArchive).arg(structures.code));
     return;
   }
-  if (structures.location.archiveKind != engine::akSFX) {
+  if (!structures.sfx) {
     Error("Selected file was not recognized as valid *.EXE SFX archive.");
     return;
   }
-  windows_.toDefault->Propose(path, path + ".vyk");
+  windows_.toDefault->Show({path, path + ".vyk"});
   windows_.toDefault->Open();
 }
 
@@ -463,7 +463,6 @@ void TArchiveOperations::RunConversion(TWizardConvertPage* wizard, std::function
 
 void TArchiveOperations::CopyOptionsIntoDialogs() {
   settings::TZorbexCommandLineOptions& o = settings::Options;
-  TFormArchiveCreatePage0* create = windows_.createOptions;
   // The create dialog shows again the archive type the settings dialog
   // saved, unless the command line chose one.
   uint8_t shownType = o.ArchiveType;
@@ -473,29 +472,24 @@ void TArchiveOperations::CopyOptionsIntoDialogs() {
       if (type >= 1 && type <= 4) shownType = uint8_t(type);
     }
   }
-  if (shownType >= 1 && shownType <= 6) {
-    create->ModuleType()->blockSignals(true);
-    create->ModuleType()->setCurrentIndex(shownType - 1);
-    create->ModuleType()->blockSignals(false);
-    create->CreateSFX()->setChecked(true);
-  } else {
-    create->CreateSFX()->setChecked(false);
-  }
-  create->SFXBoxChanged();
-  create->UsePassword()->setChecked(o.UsePassword);
-  create->SetPassword()->setVisible(o.UsePassword);
-  windows_.main->SetPasswordIndicator(o.UsePassword);
-  if (!o.UserPassword.empty()) windows_.password->LoadConfirmedPassword();
+  TCreateChoices create = windows_.createOptions->Choices();
+  create.createSFX = shownType >= 1 && shownType <= 6;
+  if (create.createSFX) create.moduleEntry = shownType;
+  create.usePassword = o.UsePassword;
   if (!o.SFXArchiveApplicationsToRunAsString.empty()) {
     o.SFXArchiveApplicationsToRunAsList.clear();
     engine::SplitSourceList(o.SFXArchiveApplicationsToRunAsString, o.SFXArchiveApplicationsToRunAsList);
-    for (const std::string& item : o.SFXArchiveApplicationsToRunAsList)
-      create->RunAfterExtraction()->setText(create->RunAfterExtraction()->text() + Q(item));
+    for (const std::string& item : o.SFXArchiveApplicationsToRunAsList) create.runAfterExtraction += item;
   }
-  create->StoreAbsolutePaths()->setChecked(o.StoreAbsolutePaths);
-  create->Overwrite()->setChecked(o.CommandForceOverwriteDestinationFileIfExist);
-  windows_.extractOptions->Overwrite()->setChecked(o.CommandForceOverwriteDestinationFileIfExist);
-  windows_.extractOptions->CreateFolders()->setChecked(o.CommandForceCreateDirectoryStructuresIfDoesNotExist);
+  create.storeAbsolutePaths = o.StoreAbsolutePaths;
+  create.overwrite = o.CommandForceOverwriteDestinationFileIfExist;
+  windows_.createOptions->Show(create);
+  windows_.main->SetPasswordIndicator(o.UsePassword);
+  if (!o.UserPassword.empty()) windows_.password->LoadConfirmedPassword();
+  TExtractChoices extract = windows_.extractOptions->Choices();
+  extract.overwrite = o.CommandForceOverwriteDestinationFileIfExist;
+  extract.createFolders = o.CommandForceCreateDirectoryStructuresIfDoesNotExist;
+  windows_.extractOptions->Show(extract);
 }
 
 }  // namespace gui

@@ -12,11 +12,14 @@
 #include <optional>
 #include <string>
 
-#include "engine/reader.h"
 #include "gui/EngineRunner.h"
 #include "gui/FormMain.h"
 
 namespace gui {
+
+// The note that follows each warning about the SFX modules.
+inline constexpr char kSFXConversionWillFailNote[] =
+    "(Note): Operations such as converting *.VYK file to *.VYK SFX will fail.";
 
 class TFormArchiveCreatePage0;
 class TFormArchiveCreatePage1;

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include "engine/format.h"
+#include "engine/reader.h"
 #include "engine/sfx_modules.h"
 #include "engine/state.h"
 #include "engine/structure_reader.h"
@@ -41,8 +42,9 @@ engine::TEngineState& EngineState() {
   return *state;
 }
 
-// Both structures-only requests load alike.
-ArchiveStructures LoadArchiveStructures(engine::TExtractRequest, const std::string& path) {
+// Both checks load alike: a structures-only load reads and checks every
+// structure block, which is all the Test command asks of the structures.
+ArchiveStructures LoadArchiveStructures(StructureCheck, const std::string& path) {
   ArchiveStructures loaded;
   EngineUse use;
   if (!use.Acquired()) {
@@ -52,7 +54,7 @@ ArchiveStructures LoadArchiveStructures(engine::TExtractRequest, const std::stri
   engine::TArchiveLoad load = LoadOnItsOwn(path);
   loaded.code = load.code;
   loaded.message = std::move(load.message);
-  loaded.location = load.location;
+  loaded.sfx = load.location.archiveKind == engine::akSFX;
   if (loaded.code != 0) return loaded;
   loaded.header = engine::DecodeHeader(load.archive.header);
   loaded.folderPaths.reserve(load.archive.files.size());

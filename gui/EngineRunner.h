@@ -20,10 +20,13 @@
 #include <thread>
 #include <vector>
 
-#include "engine/format.h"
-#include "engine/reader.h"
 #include "engine/progress_sink.h"
+#include "gui/ArchiveValues.h"
 #include "gui/EngineGuard.h"
+
+namespace engine {
+struct TEngineState;
+}
 
 namespace gui {
 
@@ -113,41 +116,6 @@ class EngineRunner : public QObject {
 // library loaded at start, and what the operations the runner starts leave
 // there.  Used under the engine guard.
 engine::TEngineState& EngineState();
-
-// What a structures-only load hands a window: the result and its message,
-// where the archive sits in its file, the decoded header, and every file
-// record with the stored path of its folder (UTF-8).
-struct ArchiveStructures {
-  uint8_t code = 255;
-  std::string message;
-  engine::ArchiveLocation location;
-  engine::TArchiveHeader header;
-  std::vector<engine::TZorbexFileRecord> files;
-  std::vector<std::string> folderPaths;  // one per file
-};
-
-// A structures-only load of an archive on the window's thread (listing,
-// test, information, extraction's options), under the engine guard: result
-// 255 with the running-operation message while another operation holds the
-// engine, and 255 with the error's text when the engine raises one.
-ArchiveStructures LoadArchiveStructures(engine::TExtractRequest request, const std::string& path);
-
-// Whether the file loads as an SFX archive (the browser's probe of an
-// ".exe").  The probe loads on its own, leaving the program's engine state
-// as it was; false while another operation holds the engine.
-bool LoadsAsSFXArchive(const std::string& path);
-
-// The SFX modules loaded at start, as the conversion wizard lists them.
-struct SFXModuleSummary {
-  uint8_t type = 0;
-  uint64_t size = 0;
-};
-std::vector<SFXModuleSummary> LoadedSFXModules();
-// True when the modules loaded at start can be used.
-bool SFXModulesReady();
-
-// The message a second operation gets while one is running.
-extern const char kOperationRunningMessage[];
 
 // The runner of the run (created on first use).
 EngineRunner& Runner();

@@ -6,7 +6,6 @@
 #include "gui/DesktopActions.h"
 #include "gui/FormArchiveCreatePage0.h"
 #include "gui/FormArchiveExtractPage0.h"
-#include "gui/FormMain.h"
 #include "gui/UserMessageGeneric.h"
 #include "platform/platform.h"
 #include "settings/options.h"
@@ -60,16 +59,21 @@ TFormApplicationSettingsPage0::TFormApplicationSettingsPage0()
           [this] { settings::Options.RunApplicationAsMaximized = maximized_->isChecked(); });
   connect(panel_, &QCheckBox::clicked, this, [this] {
     settings::Options.EnableCompressionPredictionPanel = panel_->isChecked();
-    if (main_) main_->SetPredictionPanelEnabled(panel_->isChecked());
+    emit predictionPanelToggled(panel_->isChecked());
   });
 }
 
-void TFormApplicationSettingsPage0::SetSources(TFormMain* main, TFormArchiveCreatePage0* create,
-                                               TFormArchiveExtractPage0* extract) {
-  main_ = main;
-  create_ = create;
-  extract_ = extract;
+void TFormApplicationSettingsPage0::SetSaveSources(std::function<TCreateChoices()> create,
+                                                   std::function<TExtractChoices()> extract,
+                                                   std::function<QRect()> mainWindow) {
+  create_ = std::move(create);
+  extract_ = std::move(extract);
+  mainWindow_ = std::move(mainWindow);
 }
+
+int TFormApplicationSettingsPage0::SliderPosition() const { return priority_->value(); }
+
+void TFormApplicationSettingsPage0::SetRunMaximized(bool maximized) { maximized_->setChecked(maximized); }
 
 void TFormApplicationSettingsPage0::SetSliderPosition(int position) {
   const QSignalBlocker quiet(priority_);
@@ -110,8 +114,8 @@ std::string TFormApplicationSettingsPage0::ConfigurationFilePath() {
 bool TFormApplicationSettingsPage0::WriteSettings() {
   std::vector<std::pair<std::string, std::string>> keys = {
       {"SourcePath", "<Empty>"}, {"DestinationPath", "<Empty>"}, {"Command", "<Empty>"}};
-  const std::optional<TCreateChoices> create = create_ ? std::optional(create_->Choices()) : std::nullopt;
-  const std::optional<TExtractChoices> extract = extract_ ? std::optional(extract_->Choices()) : std::nullopt;
+  const std::optional<TCreateChoices> create = create_ ? std::optional(create_()) : std::nullopt;
+  const std::optional<TExtractChoices> extract = extract_ ? std::optional(extract_()) : std::nullopt;
   if (create) {
     keys.push_back({"CompressionForceOverwriteDestinationArchiveFileIfExist", YesNo(create->overwrite)});
     keys.push_back({"CompressionUsePasswordProtection", YesNo(create->usePassword)});
@@ -134,8 +138,8 @@ bool TFormApplicationSettingsPage0::WriteSettings() {
   keys.push_back({"ApplicationPriorityLevel", std::to_string(5 - priority_->value())});
   keys.push_back({"RunApplicationAsMaximized", YesNo(maximized_->isChecked())});
   keys.push_back({"AcceptMainFormShapeSettings", "Yes"});
-  if (main_) {
-    const QRect g = main_->geometry();
+  if (mainWindow_) {
+    const QRect g = mainWindow_();
     keys.push_back({"MainFormHeight", std::to_string(g.height())});
     keys.push_back({"MainFormWidth", std::to_string(g.width())});
     keys.push_back({"MainFormPositionX", std::to_string(g.x())});

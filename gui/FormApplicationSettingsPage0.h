@@ -11,21 +11,22 @@
 
 namespace gui {
 
-class TFormMain;
-class TFormArchiveCreatePage0;
-class TFormArchiveExtractPage0;
+struct TCreateChoices;
+struct TExtractChoices;
 
 class TFormApplicationSettingsPage0 : public TDialogPage {
   Q_OBJECT
  public:
   TFormApplicationSettingsPage0();
-  void SetSources(TFormMain* main, TFormArchiveCreatePage0* create, TFormArchiveExtractPage0* extract);
-  QSlider* Priority() const { return priority_; }
-  QCheckBox* RunMaximized() const { return maximized_; }
-  QCheckBox* PredictionPanel() const { return panel_; }
-  QLineEdit* Count() const { return count_; }
+  // Where Save takes what the create and extract dialogs show and the main
+  // window's place and size from.
+  void SetSaveSources(std::function<TCreateChoices()> create, std::function<TExtractChoices()> extract,
+                      std::function<QRect()> mainWindow);
   // The slider at a position without applying it (start-up).
   void SetSliderPosition(int position);
+  // The slider's position (0 "Realtime" to 5 "Low").
+  int SliderPosition() const;
+  void SetRunMaximized(bool maximized);
   // The count field's check before Save and Close; false when refused.
   bool ValidateCount();
   void SaveClicked();
@@ -33,15 +34,19 @@ class TFormApplicationSettingsPage0 : public TDialogPage {
   // The file the settings go to: the configuration file the programs read.
   static std::string ConfigurationFilePath();
 
+ signals:
+  // The prediction panel box clicked into this state.
+  void predictionPanelToggled(bool enabled);
+
  private:
   bool WriteSettings();
   QSlider* priority_;
   QCheckBox* maximized_;
   QCheckBox* panel_;
   QLineEdit* count_;
-  TFormMain* main_ = nullptr;
-  TFormArchiveCreatePage0* create_ = nullptr;
-  TFormArchiveExtractPage0* extract_ = nullptr;
+  std::function<TCreateChoices()> create_;
+  std::function<TExtractChoices()> extract_;
+  std::function<QRect()> mainWindow_;
 };
 
 }  // namespace gui

@@ -46,6 +46,12 @@ TFormArchiveCreatePage0::TFormArchiveCreatePage0()
   for (QPushButton* b : {findChild<QPushButton*>("Button_CreateArchiveDialog_Back"), cancel})
     connect(b, &QPushButton::clicked, this, [this] { Dismiss(); });
 
+  connect(next_, &QPushButton::clicked, this, &TFormArchiveCreatePage0::nextRequested);
+  connect(setPassword_, &QPushButton::clicked, this, &TFormArchiveCreatePage0::setPasswordRequested);
+  connect(addFolder_, &QPushButton::clicked, this, &TFormArchiveCreatePage0::addFolderRequested);
+  connect(addFile_, &QPushButton::clicked, this, &TFormArchiveCreatePage0::addFileRequested);
+  connect(browse_, &QPushButton::clicked, this, &TFormArchiveCreatePage0::browseRequested);
+  connect(overwrite_, &QCheckBox::clicked, this, &TFormArchiveCreatePage0::overwriteClicked);
   connect(absolute_, &QCheckBox::clicked, this,
           [this] { settings::Options.StoreAbsolutePaths = absolute_->isChecked(); });
   connect(usePassword_, &QCheckBox::clicked, this, &TFormArchiveCreatePage0::PasswordBoxChanged);
@@ -70,8 +76,35 @@ TCreateChoices TFormArchiveCreatePage0::Choices() const {
 }
 
 void TFormArchiveCreatePage0::Propose(const std::string& sources, const std::string& archive) {
-  sources_->setText(ShownPathList(sources));
-  archive_->setText(ShownPath(archive));
+  SetSources(sources);
+  SetArchive(archive);
+}
+
+void TFormArchiveCreatePage0::SetSources(const std::string& sources) { sources_->setText(ShownPathList(sources)); }
+
+void TFormArchiveCreatePage0::Show(const TCreateChoices& choices) {
+  if (TypedPathList(sources_->text()) != choices.sources) SetSources(choices.sources);
+  if (TypedPath(archive_->text()) != choices.archive) SetArchive(choices.archive);
+  absolute_->setChecked(choices.storeAbsolutePaths);
+  SetOverwrite(choices.overwrite);
+  SetPasswordProtection(choices.usePassword);
+  if (choices.createSFX && choices.moduleEntry >= 1 && choices.moduleEntry <= moduleType_->count()) {
+    settingModuleType_ = true;
+    moduleType_->setCurrentIndex(choices.moduleEntry - 1);
+    settingModuleType_ = false;
+  }
+  createSFX_->setChecked(choices.createSFX);
+  SFXBoxChanged();
+  runAfter_->setText(QString::fromStdString(choices.runAfterExtraction));
+}
+
+void TFormArchiveCreatePage0::SetArchive(const std::string& archive) { archive_->setText(ShownPath(archive)); }
+
+void TFormArchiveCreatePage0::SetOverwrite(bool overwrite) { overwrite_->setChecked(overwrite); }
+
+void TFormArchiveCreatePage0::SetPasswordProtection(bool on) {
+  usePassword_->setChecked(on);
+  setPassword_->setVisible(on);
 }
 
 void TFormArchiveCreatePage0::SFXBoxChanged() {

@@ -27,24 +27,23 @@ class TFormArchiveCreatePage0 : public TDialogPage {
   Q_OBJECT
  public:
   TFormArchiveCreatePage0();
-  QLineEdit* Sources() const { return sources_; }
-  QLineEdit* Archive() const { return archive_; }
-  QCheckBox* StoreAbsolutePaths() const { return absolute_; }
-  QCheckBox* Overwrite() const { return overwrite_; }
-  QCheckBox* UsePassword() const { return usePassword_; }
-  QPushButton* SetPassword() const { return setPassword_; }
-  QCheckBox* CreateSFX() const { return createSFX_; }
-  QComboBox* ModuleType() const { return moduleType_; }
-  QLineEdit* RunAfterExtraction() const { return runAfter_; }
-  QPushButton* Next() const { return next_; }
-  QPushButton* AddFolder() const { return addFolder_; }
-  QPushButton* AddFile() const { return addFile_; }
-  QPushButton* Browse() const { return browse_; }
-
+  // What the fields hold; paths in drive form.
   TCreateChoices Choices() const;
   // Fills in the sources (a drive-form list) and the archive (drive form),
   // shown in the host's form.
   void Propose(const std::string& sources, const std::string& archive);
+  // The fields show these values (whether or not the dialog is open); a
+  // path field that already stands for the given path keeps its text.  The
+  // SFX controls follow the box as SFXBoxChanged sets them, without asking
+  // about the chosen module again.
+  void Show(const TCreateChoices& choices);
+  // Values from outside and results of the requests below: the sources
+  // (a drive-form list), an archive picked, the overwrite box
+  // (kept alike on both dialogs), the password protection turned on or off.
+  void SetSources(const std::string& sources);
+  void SetArchive(const std::string& archive);
+  void SetOverwrite(bool overwrite);
+  void SetPasswordProtection(bool on);
 
   // "Create SFX archive" clicked (or set so at start): the module type list
   // applies and is enabled when ticked; unticked, the archive type is 0 and
@@ -57,6 +56,15 @@ class TFormArchiveCreatePage0 : public TDialogPage {
   // Adds a picked folder or file (drive form; shown in the host's form) to
   // the sources, asking whether to add to or replace what is there.
   void AddSource(const std::string& path);
+
+ signals:
+  void nextRequested();
+  void setPasswordRequested();
+  void addFolderRequested();
+  void addFileRequested();
+  void browseRequested();
+  // The overwrite box clicked into this state.
+  void overwriteClicked(bool checked);
 
  private:
   QLineEdit* sources_;

@@ -27,6 +27,10 @@ TFormArchiveExtractPage0::TFormArchiveExtractPage0()
   next_->setDefault(true);
   QPushButton* cancel = AddButton("&Cancel", "Button_ExtractArchiveDialog_Cancel", 311, 240);
   for (QPushButton* b : {back, cancel}) connect(b, &QPushButton::clicked, this, [this] { Dismiss(); });
+  connect(next_, &QPushButton::clicked, this, &TFormArchiveExtractPage0::nextRequested);
+  connect(browseArchive_, &QPushButton::clicked, this, &TFormArchiveExtractPage0::browseArchiveRequested);
+  connect(browseDestination_, &QPushButton::clicked, this, &TFormArchiveExtractPage0::browseDestinationRequested);
+  connect(overwrite_, &QCheckBox::clicked, this, &TFormArchiveExtractPage0::overwriteClicked);
 }
 
 TExtractChoices TFormArchiveExtractPage0::Choices() const {
@@ -35,9 +39,24 @@ TExtractChoices TFormArchiveExtractPage0::Choices() const {
 }
 
 void TFormArchiveExtractPage0::Propose(const std::string& archive, const std::string& destination) {
-  archive_->setText(ShownPath(archive));
+  SetArchive(archive);
+  SetDestination(destination);
+}
+
+void TFormArchiveExtractPage0::Show(const TExtractChoices& choices) {
+  if (TypedPath(archive_->text()) != choices.archive) SetArchive(choices.archive);
+  if (TypedPath(destination_->text()) != choices.destination) SetDestination(choices.destination);
+  createFolders_->setChecked(choices.createFolders);
+  SetOverwrite(choices.overwrite);
+}
+
+void TFormArchiveExtractPage0::SetArchive(const std::string& archive) { archive_->setText(ShownPath(archive)); }
+
+void TFormArchiveExtractPage0::SetDestination(const std::string& destination) {
   destination_->setText(ShownPath(destination));
 }
+
+void TFormArchiveExtractPage0::SetOverwrite(bool overwrite) { overwrite_->setChecked(overwrite); }
 
 void TFormArchiveExtractPage0::SetAbsolutePaths(bool absolute) {
   if (absolute) destination_->clear();

@@ -20,14 +20,7 @@ class TFormArchiveExtractPage0 : public TDialogPage {
   Q_OBJECT
  public:
   TFormArchiveExtractPage0();
-  QLineEdit* Archive() const { return archive_; }
-  QLineEdit* Destination() const { return destination_; }
-  QCheckBox* CreateFolders() const { return createFolders_; }
-  QCheckBox* Overwrite() const { return overwrite_; }
-  QLabel* AbsolutePathsNote() const { return note_; }
-  QPushButton* Next() const { return next_; }
-  QPushButton* BrowseArchive() const { return browseArchive_; }
-  QPushButton* BrowseDestination() const { return browseDestination_; }
+  // What the fields hold; paths in drive form.
   TExtractChoices Choices() const;
   // Fills in the archive and the destination (drive form), shown in the
   // host's form.
@@ -35,6 +28,21 @@ class TFormArchiveExtractPage0 : public TDialogPage {
   // An archive with absolute paths: the destination cleared and disabled and
   // the note shown; otherwise the field enabled and the note hidden.
   void SetAbsolutePaths(bool absolute);
+  // The fields show these values (whether or not the dialog is open); a
+  // path field that already stands for the given path keeps its text.
+  void Show(const TExtractChoices& choices);
+  // Results of the requests below: an archive or a destination picked, the
+  // overwrite box (kept alike on both dialogs).
+  void SetArchive(const std::string& archive);
+  void SetDestination(const std::string& destination);
+  void SetOverwrite(bool overwrite);
+
+ signals:
+  void nextRequested();
+  void browseArchiveRequested();
+  void browseDestinationRequested();
+  // The overwrite box clicked into this state.
+  void overwriteClicked(bool checked);
 
  private:
   QLineEdit* archive_;

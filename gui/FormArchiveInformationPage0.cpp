@@ -57,8 +57,6 @@ TFormArchiveInformationPage0::TFormArchiveInformationPage0()
   connect(close, &QPushButton::clicked, this, [this] { Dismiss(); });
 }
 
-QLabel* TFormArchiveInformationPage0::Label(const char* name) const { return findChild<QLabel*>(name); }
-
 void TFormArchiveInformationPage0::Fill(const std::string& path, const ArchiveStructures& structures) {
   const auto& files = structures.files;
   uint64_t normal = 0, compressed = 0;

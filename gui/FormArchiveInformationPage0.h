@@ -4,7 +4,7 @@
 #pragma once
 
 #include "gui/DialogPage.h"
-#include "gui/EngineRunner.h"
+#include "gui/ArchiveValues.h"
 
 namespace gui {
 
@@ -18,11 +18,9 @@ class TFormArchiveInformationPage0 : public TDialogPage {
   // size): below 100 the after bar is 3 x ratio high, from 100 the before
   // bar is 300 / (ratio / 100) high; heights stay within 0 to 300.
   void LayoutBars(int64_t ratio);
-  Shape* BeforeBar() const { return before_; }
-  Shape* AfterBar() const { return after_; }
-  QLabel* Label(const char* name) const;
 
  private:
+  QLabel* Label(const char* name) const { return findChild<QLabel*>(name); }
   Shape* before_;
   Shape* after_;
 };

@@ -13,9 +13,6 @@ class TFormArchiveSetPasswordPage0 : public TDialogPage {
   Q_OBJECT
  public:
   TFormArchiveSetPasswordPage0();
-  QLineEdit* Password1() const { return password1_; }
-  QLineEdit* Password2() const { return password2_; }
-  QCheckBox* ShowPassword() const { return show_; }
   // Runs after "&Set" changed the password state (to update the create
   // page's box and the status-bar indicator).
   void SetOnChanged(std::function<void()> changed) { changed_ = std::move(changed); }

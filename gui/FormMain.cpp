@@ -26,8 +26,6 @@ constexpr int kViewsTop = 200;
 constexpr int kStatusBarHeight = 26;
 constexpr int kFirstSeparatorLeft = 27;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
 }  // namespace
 
 TFormMain::TFormMain() : FramedWindow("FormMain", "Shape_ApplicationTittleBar0", "Label_ApplicationTittle", true) {

@@ -12,7 +12,7 @@
 
 #include "gui/CommandBar.h"
 #include "gui/Frame.h"
-#include "gui/GUIFolderTreeFramework.h"
+#include "gui/FolderBrowser.h"
 
 class QListWidget;
 

@@ -5,7 +5,7 @@
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 
-#include "gui/EngineRunner.h"
+#include "gui/ArchiveValues.h"
 #include "gui/ShownPaths.h"
 
 namespace gui {
@@ -39,6 +39,41 @@ const char* ModuleName(uint8_t type) {
 
 }  // namespace
 
+// The module grid's rows: number, name and size of each loaded module.
+class TModuleModel : public QAbstractTableModel {
+ public:
+  using QAbstractTableModel::QAbstractTableModel;
+  void SetModules(std::vector<SFXModuleSummary> modules) {
+    beginResetModel();
+    modules_ = std::move(modules);
+    endResetModel();
+  }
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : int(modules_.size());
+  }
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 3; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || role != Qt::DisplayRole || size_t(index.row()) >= modules_.size()) return QVariant();
+    const SFXModuleSummary& module = modules_[size_t(index.row())];
+    switch (index.column()) {
+      case 0: return QString("%1.").arg(index.row() + 1);
+      case 1: return QString(ModuleName(module.type));
+      default: return QString("%1 B").arg(module.size);
+    }
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    static const char* const kHeadings[3] = {"#", "Module", "Size [B]"};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 2) return QVariant();
+    return QString(kHeadings[section]);
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+  }
+
+ private:
+  std::vector<SFXModuleSummary> modules_;
+};
+
 TWizardConvertPage::TWizardConvertPage(const QString& objectName, const QString& title, QSize size, const QString& text,
                                        const QString& group, const QString& sourceName, const QString& destinationName,
                                        const QString& buttonInfix, int optionsTop)
@@ -66,6 +101,7 @@ TWizardConvertPage::TWizardConvertPage(const QString& objectName, const QString&
   next_->setDefault(true);
   QPushButton* cancel = AddButton("&Cancel", "Button_" + buttonInfix + "_Cancel", 415, buttonsTop);
   for (QPushButton* b : {back, cancel}) connect(b, &QPushButton::clicked, this, [this] { Dismiss(); });
+  connect(next_, &QPushButton::clicked, this, &TWizardConvertPage::nextRequested);
   SetRunning(false);
 }
 
@@ -73,9 +109,9 @@ TConvertChoices TWizardConvertPage::Choices() const {
   return {TypedPath(source_->text()), TypedPath(destination_->text())};
 }
 
-void TWizardConvertPage::Propose(const std::string& source, const std::string& destination) {
-  source_->setText(ShownPath(source));
-  destination_->setText(ShownPath(destination));
+void TWizardConvertPage::Show(const TConvertChoices& choices) {
+  source_->setText(ShownPath(choices.source));
+  destination_->setText(ShownPath(choices.destination));
 }
 
 void TWizardConvertPage::SetRunning(bool running) {
@@ -91,16 +127,16 @@ TFormWizardConvertDefaultArchiveToSFXArchivePage0::TFormWizardConvertDefaultArch
           " Default archive filepath / Newly created SFX archive ",
           "Label_FormWizardConvertDefaultArchiveToSFXArchivePage0_SrcPath",
           "Edit_WizardConvertDefaultArchiveToSFXArchive_DestinationPath", "WizardConvertDefaultToSFX", 272) {
-  QFont bold = Source()->font();
+  QFont bold = source_->font();
   bold.setBold(true);
-  Source()->setFont(bold);
+  source_->setFont(bold);
   AddLabel("Choose SFX module:", 12, 152);
   background_ = new Shape(this, "Shape_WizardConvertDefaultToSFX_ModulesBackground");
   background_->SetPen(WinColor(0xA0A0A0));
-  modules_ = new QTableWidget(this);
+  moduleModel_ = new TModuleModel(this);
+  modules_ = new QTableView(this);
   modules_->setObjectName("StringGrid_ConvertDefaultArchiveToSFXArchive_SFXModules");
-  modules_->setColumnCount(3);
-  modules_->setHorizontalHeaderLabels({"#", "Module", "Size [B]"});
+  modules_->setModel(moduleModel_);
   modules_->setColumnWidth(0, 20);
   modules_->setColumnWidth(1, 300);
   modules_->setColumnWidth(2, 1000);
@@ -111,7 +147,7 @@ TFormWizardConvertDefaultArchiveToSFXArchivePage0::TFormWizardConvertDefaultArch
   modules_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   modules_->setStyleSheet(
       "QHeaderView::section { background: #C0C0C0; color: black; border: none; padding: 0 2px; }"
-      "QTableWidget { border: none; }");
+      "QTableView { border: none; }");
   modules_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   modules_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   modules_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -133,19 +169,8 @@ void TFormWizardConvertDefaultArchiveToSFXArchivePage0::showEvent(QShowEvent* ev
 
 void TFormWizardConvertDefaultArchiveToSFXArchivePage0::FillModules() {
   const std::vector<SFXModuleSummary> collection = LoadedSFXModules();
-  modules_->setRowCount(int(collection.size()));
-  for (size_t i = 0; i < collection.size(); ++i) {
-    const int row = int(i);
-    auto cell = [&](int column, const QString& text) {
-      auto* item = new QTableWidgetItem(text);
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-      modules_->setItem(row, column, item);
-    };
-    cell(0, QString("%1.").arg(i + 1));
-    cell(1, ModuleName(collection[i].type));
-    cell(2, QString("%1 B").arg(collection[i].size));
-    modules_->setRowHeight(row, 17);
-  }
+  moduleModel_->SetModules(collection);
+  for (int row = 0; row < int(collection.size()); ++row) modules_->setRowHeight(row, 17);
   // The module names are wider than the designed column.
   modules_->resizeColumnToContents(1);
   modules_->setColumnWidth(1, std::max(300, modules_->columnWidth(1) + 6));
@@ -157,8 +182,8 @@ void TFormWizardConvertDefaultArchiveToSFXArchivePage0::FillModules() {
 }
 
 int TFormWizardConvertDefaultArchiveToSFXArchivePage0::ModulePosition() const {
-  const QList<QTableWidgetSelectionRange> ranges = modules_->selectedRanges();
-  return ranges.isEmpty() ? -1 : ranges.front().topRow();
+  const QModelIndexList rows = modules_->selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.front().row();
 }
 
 TFormWizardConvertSFXArchiveToDefaultArchivePage0::TFormWizardConvertSFXArchiveToDefaultArchivePage0()

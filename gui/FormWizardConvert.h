@@ -4,13 +4,15 @@
 #pragma once
 
 #include <QProgressBar>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <string>
 
 #include "gui/DialogPage.h"
 
 namespace gui {
+
+class TModuleModel;
 
 // What the user chose in a conversion wizard; paths in drive form.
 struct TConvertChoices {
@@ -22,23 +24,22 @@ class TWizardConvertPage : public TDialogPage {
   Q_OBJECT
  public:
   TConvertChoices Choices() const;
-  // Fills in the source and the destination (drive form), shown in the
-  // host's form.
-  void Propose(const std::string& source, const std::string& destination);
-  QLabel* Source() const { return source_; }
-  QLineEdit* Destination() const { return destination_; }
-  QProgressBar* Progress() const { return progress_; }
-  QPushButton* Next() const { return next_; }
+  // Shows the source and the destination (drive form) in the host's form.
+  void Show(const TConvertChoices& choices);
   // The bar shows a running operation, or rests at 0.
   void SetRunning(bool running);
+
+ signals:
+  void nextRequested();
 
  protected:
   TWizardConvertPage(const QString& objectName, const QString& title, QSize size, const QString& text,
                      const QString& group, const QString& sourceName, const QString& destinationName,
                      const QString& buttonInfix, int optionsTop);
 
- private:
   QLabel* source_;
+
+ private:
   QLineEdit* destination_;
   QProgressBar* progress_;
   QPushButton* next_;
@@ -48,7 +49,6 @@ class TFormWizardConvertDefaultArchiveToSFXArchivePage0 : public TWizardConvertP
   Q_OBJECT
  public:
   TFormWizardConvertDefaultArchiveToSFXArchivePage0();
-  QTableWidget* Modules() const { return modules_; }
   // 0-based position of the chosen module in the collection.
   int ModulePosition() const;
 
@@ -57,7 +57,8 @@ class TFormWizardConvertDefaultArchiveToSFXArchivePage0 : public TWizardConvertP
 
  private:
   void FillModules();
-  QTableWidget* modules_;
+  TModuleModel* moduleModel_;
+  QTableView* modules_;
   Shape* background_;
 };
 

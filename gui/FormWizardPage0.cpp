@@ -26,9 +26,9 @@ TFormWizardPage0::TFormWizardPage0()
 
 void TFormWizardPage0::NextClicked() {
   if (create_->isChecked()) {
-    if (createAction_) createAction_();
+    emit createRequested();
   } else if (unpack_->isChecked()) {
-    if (unpackAction_) unpackAction_();
+    emit unpackRequested();
   } else {
     ShowUserMessage("Please select option 1.) \"Create a new archive\" or 2.) \"Unpack an archive\", then continue.",
                     kCaptionWarning, umkWarning, umbClose);

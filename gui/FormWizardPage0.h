@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QRadioButton>
-#include <functional>
 
 #include "gui/DialogPage.h"
 
@@ -13,22 +12,18 @@ class TFormWizardPage0 : public TDialogPage {
   Q_OBJECT
  public:
   TFormWizardPage0();
-  QRadioButton* CreateChoice() const { return create_; }
-  QRadioButton* UnpackChoice() const { return unpack_; }
-  QPushButton* Next() const { return next_; }
-  // What "&Next >" starts (the create or the extract dialog, from the
-  // selection); the wizard stays open behind it.
-  void SetActions(std::function<void()> create, std::function<void()> unpack) {
-    createAction_ = std::move(create);
-    unpackAction_ = std::move(unpack);
-  }
+  // "&Next >": asks for the chosen operation (the create or the extract
+  // dialog, from the selection); the wizard stays open behind it.
   void NextClicked();
+
+ signals:
+  void createRequested();
+  void unpackRequested();
 
  private:
   QRadioButton* create_;
   QRadioButton* unpack_;
   QPushButton* next_;
-  std::function<void()> createAction_, unpackAction_;
 };
 
 }  // namespace gui

@@ -9,6 +9,9 @@
 
 namespace gui {
 
+// A UTF-8 text of the engine or the listing as the toolkit takes it.
+inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+
 // The form a person reads of a drive-form path (another text as it is).
 QString ShownPath(const std::string& drivePath);
 // The same for each item of a ';' separated list.

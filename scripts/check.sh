@@ -4,8 +4,8 @@
 # include no host or toolkit header (every
 # host service goes through platform/, only its portable headers), and
 # nothing in them includes the graphical program; in the graphical program
-# only the units that run engine operations include the engine's operation
-# and state headers; and every source keeps the layout of .clang-format.  The build itself runs with warnings as
+# only the units that run engine operations reach the engine's operation
+# and state headers, through any chain of includes; and every source keeps the layout of .clang-format.  The build itself runs with warnings as
 # errors (scripts/build.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,23 +45,50 @@ done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' engine/*.{h,
 
 [ $status -eq 0 ] && echo "check: the portable layers include only portable headers"
 
-# The graphical program's windows get what the engine loaded by value from
-# these units; they alone call the engine's operations or read its state.
+# The graphical program's windows get what the engine loaded by value
+# (gui/ArchiveValues.h); only the units that run engine operations reach the
+# engine's operation and state headers, directly or through any chain of
+# includes.  Every other gui/ file's includes are followed to the end.
 gui_engine_units=" gui/EngineRunner.h gui/EngineRunner.cpp gui/ArchiveOperations.h gui/ArchiveOperations.cpp gui/Application.cpp "
+engine_operation_headers=" engine/creation.h engine/reader.h engine/structure_reader.h engine/conversion.h engine/state.h engine/sfx_modules.h engine/workers.h "
+declare -A includes_of=()
+for file in gui/*.h gui/*.cpp engine/*.h settings/*.h console/*.h platform/*.h; do
+  [ -f "$file" ] || continue
+  includes_of[$file]=$(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p' "$file" | tr '\n' ' ')
+done
 gui_status=0
-while IFS= read -r line; do
-  file=${line%%:*}
-  header=$(sed -E 's/.*#include[[:space:]]*"([^"]+)".*/\1/' <<<"$line")
-  case "$header" in
-    engine/creation.h | engine/reader.h | engine/structure_reader.h | engine/conversion.h | engine/state.h | engine/sfx_modules.h | engine/workers.h)
-      if [[ "$gui_engine_units" != *" $file "* ]]; then
-        echo "check: $file includes \"$header\"; only$gui_engine_units may (windows get values from gui/EngineRunner.h)" >&2
-        gui_status=1
+for file in gui/*.h gui/*.cpp; do
+  [[ "$gui_engine_units" == *" $file "* ]] && continue
+  # Breadth first from the file; `via` remembers who included each header.
+  unset via
+  declare -A via=(["$file"]="")
+  queue=("$file")
+  reached=""
+  while [ ${#queue[@]} -gt 0 ] && [ -z "$reached" ]; do
+    current=${queue[0]}
+    queue=("${queue[@]:1}")
+    for next in ${includes_of[$current]:-}; do
+      [[ -v via[$next] ]] && continue
+      via[$next]=$current
+      if [[ "$engine_operation_headers" == *" $next "* ]]; then
+        reached=$next
+        break
       fi
-      ;;
-  esac
-done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/' gui/*.{h,cpp} 2>/dev/null || true)
-[ $gui_status -eq 0 ] && echo "check: only the engine-running units of gui/ include engine operation headers"
+      queue+=("$next")
+    done
+  done
+  if [ -n "$reached" ]; then
+    chain=$reached
+    step=$reached
+    while [ "$step" != "$file" ]; do
+      step=${via[$step]}
+      chain="$step -> $chain"
+    done
+    echo "check: $chain; only$gui_engine_units may reach the engine's operation headers (windows take values from gui/ArchiveValues.h)" >&2
+    gui_status=1
+  fi
+done
+[ $gui_status -eq 0 ] && echo "check: no other gui/ unit than$gui_engine_units reaches an engine operation header through its includes"
 [ $gui_status -eq 0 ] || status=1
 
 # The user manual (doc/manual): every link and picture of its pages leads to

@@ -2,7 +2,7 @@
 // line, the SFX probe, the archive view and the way back, the prediction
 // panel, delete and view.
 #include <QComboBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include "engine/conversion.h"
@@ -27,7 +27,7 @@ QStringList Names(const TFolderListing& listing) {
   return names;
 }
 
-QTableWidget* ArchiveGrid(TFormMain* main) { return main->findChild<QTableWidget*>("StringGrid_ArchiveFileContent"); }
+QTableView* ArchiveGrid(TFormMain* main) { return main->findChild<QTableView*>("StringGrid_ArchiveFileContent"); }
 QString Information(TFormMain* main) { return main->findChild<QLabel*>("Label_Information")->text(); }
 
 }  // namespace
@@ -70,6 +70,31 @@ class BrowserTest : public QObject {
     QCOMPARE(int(twoWaysUp.size()), 2);
   }
 
+  // Only ".exe" files are probed, with their full path; a file marked by an
+  // earlier listing goes back to a plain file when the probe says no.
+  void markSFXArchivesProbesExecutablesOnly() {
+    TFolderListing listing;
+    listing.CurrentPath = "C:\\box\\";
+    const struct {
+      const char* name;
+      TFSType type;
+      TFSType marked;
+    } rows[] = {{"..", fsEntryToUpperFolder, fsEntryToUpperFolder},
+                {"dir.exe", fsFolder, fsFolder},
+                {"a.exe", fsFile, fsSFXArchive},
+                {"B.EXE", fsFile, fsSFXArchive},
+                {"plain.exe", fsSFXArchive, fsFile},
+                {"a.vyk", fsFile, fsFile}};
+    for (const auto& row : rows) listing.Records.push_back({row.type, row.name, 0, 0, 0});
+    std::vector<std::string> probed;
+    MarkSFXArchives(listing, [&probed](const std::string& path) {
+      probed.push_back(path);
+      return path != "C:\\box\\plain.exe";
+    });
+    QCOMPARE(probed, (std::vector<std::string>{"C:\\box\\a.exe", "C:\\box\\B.EXE", "C:\\box\\plain.exe"}));
+    for (size_t i = 0; i < std::size(rows); ++i) QCOMPARE(int(listing.Records[i].FSType), int(rows[i].marked));
+  }
+
   void totalsLineAndNavigation() {
     Harness h;
     h.drive.WriteFile("one/sub/x", "");
@@ -95,14 +120,14 @@ class BrowserTest : public QObject {
     Select(main, "one");
     QTest::keyClick(FolderGrid(main), Qt::Key_Return);
     QCOMPARE(main->Browser()->Listing().CurrentPath, std::string("C:\\one\\"));
-    QCOMPARE(FolderGrid(main)->item(0, 1)->text(), QString(".."));
-    QCOMPARE(FolderGrid(main)->item(1, 0)->text(), QString("D"));
-    QCOMPARE(FolderGrid(main)->item(2, 2)->text(), QString("10"));
+    QCOMPARE(CellText(FolderGrid(main), 0, 1), QString(".."));
+    QCOMPARE(CellText(FolderGrid(main), 1, 0), QString("D"));
+    QCOMPARE(CellText(FolderGrid(main), 2, 2), QString("10"));
 
     // A folder that cannot be listed keeps the rows.
     TypePath(main, "C:\\nothere\\");
     QCOMPARE(Information(main), QString("Unable to open structure."));
-    QCOMPARE(FolderGrid(main)->rowCount(), 3);
+    QCOMPARE(RowCount(FolderGrid(main)), 3);
     QCOMPARE(main->Browser()->SelectedPath().substr(0, 7), std::string("C:\\one\\"));
   }
 
@@ -158,9 +183,9 @@ class BrowserTest : public QObject {
     QCOMPARE(h.Start({}), -1);
     TFormMain* main = h.Main();
     TypePath(main, "C:\\box\\");
-    QTableWidget* grid = FolderGrid(main);
-    QCOMPARE(grid->item(RowNamed(main, "two.exe"), 0)->text(), QString("X"));
-    QCOMPARE(grid->item(RowNamed(main, "plain.exe"), 0)->text(), QString("F"));
+    QTableView* grid = FolderGrid(main);
+    QCOMPARE(CellText(grid, RowNamed(main, "two.exe"), 0), QString("X"));
+    QCOMPARE(CellText(grid, RowNamed(main, "plain.exe"), 0), QString("F"));
 
     // Opening an SFX executable does nothing; View sends any non-archive to
     // the text editor, never to an opener that would run it.
@@ -173,13 +198,13 @@ class BrowserTest : public QObject {
     Select(main, "two.vyk");
     QTest::keyClick(grid, Qt::Key_Return);
     QVERIFY(main->Browser()->ArchiveViewShown());
-    QTableWidget* archive = ArchiveGrid(main);
-    QCOMPARE(archive->rowCount(), 3);
-    QCOMPARE(archive->item(0, 1)->text(), QString(".."));
-    QStringList names{archive->item(1, 1)->text(), archive->item(2, 1)->text()};
+    QTableView* archive = ArchiveGrid(main);
+    QCOMPARE(RowCount(archive), 3);
+    QCOMPARE(CellText(archive, 0, 1), QString(".."));
+    QStringList names{CellText(archive, 1, 1), CellText(archive, 2, 1)};
     QCOMPARE(names, (QStringList{"\\src\\docs\\a.txt", "\\src\\empty.dat"}));
-    QCOMPARE(archive->item(2, 4)->text(), QString("100 %"));
-    QCOMPARE(archive->item(1, 2)->text(), QString("17"));
+    QCOMPARE(CellText(archive, 2, 4), QString("100 %"));
+    QCOMPARE(CellText(archive, 1, 2), QString("17"));
 
     // Enter on a file row stays; on ".." goes back without listing again.
     archive->selectRow(1);
@@ -324,7 +349,7 @@ class BrowserTest : public QObject {
     QCOMPARE(h.Start({}), -1);
     TFormMain* main = h.Main();
     TypePath(main, "C:\\a\\share\\");
-    QCOMPARE(FolderGrid(main)->rowCount(), 2);  // ".." and ok.txt
+    QCOMPARE(RowCount(FolderGrid(main)), 2);  // ".." and ok.txt
     QCOMPARE(RowNamed(main, "..\\victim.txt"), -1);
     SelectRows(main, 0, 1);
     messagetest::QueueAnswer(umrYes);

@@ -254,8 +254,8 @@ class CommandBarTest : public QObject {
       for (const std::string& p : c.paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
       main->DropUrls(urls);
       QVERIFY(create->isVisible());
-      QCOMPARE(create->Sources()->text(), QString::fromStdString(c.sources));
-      QCOMPARE(create->Archive()->text(), QString::fromStdString(c.archive));
+      QCOMPARE(create->findChild<QLineEdit*>("Edit_SourcePathOrFile")->text(), QString::fromStdString(c.sources));
+      QCOMPARE(create->findChild<QLineEdit*>("Edit_DestinationArchiveFile")->text(), QString::fromStdString(c.archive));
       create->Close();
     }
     QCOMPARE(main->findChild<QListWidget*>("ListBox_DragDropFilesExternal")->count(), 2);
@@ -285,8 +285,10 @@ class CommandBarTest : public QObject {
     h.Main()->DropUrls({QUrl::fromLocalFile(QString::fromStdString(h.drive.Shown("/x/a.vyk")))});
     TFormArchiveExtractPage0* extract = h.App().ExtractPage0();
     QVERIFY(extract->isVisible());
-    QCOMPARE(extract->Archive()->text(), QString::fromStdString(h.drive.Shown("/x/a.vyk")));
-    QCOMPARE(extract->Destination()->text(), QString::fromStdString(h.drive.Shown("/x/a")));
+    QCOMPARE(extract->findChild<QLineEdit*>("Edit_SourceArchiveFilePath")->text(),
+             QString::fromStdString(h.drive.Shown("/x/a.vyk")));
+    QCOMPARE(extract->findChild<QLineEdit*>("Edit_DestinationPath")->text(),
+             QString::fromStdString(h.drive.Shown("/x/a")));
   }
 
   void settingsDialog() {
@@ -312,20 +314,21 @@ class CommandBarTest : public QObject {
                   "Please enter correct value.",
                   "abc"}};
     for (const Case& c : cases) {
-      page->Count()->setText(c.text);
+      page->findChild<QLineEdit*>("Edit_SettingsCompressionPredictionMaxFilesLookupCount")->setText(c.text);
       messagetest::QueueAnswer(umrClosed);
       page->CloseClicked();
       QCOMPARE(LastMessage(), QString(c.message));
-      QCOMPARE(page->Count()->text(), QString(c.after));
+      QCOMPARE(page->findChild<QLineEdit*>("Edit_SettingsCompressionPredictionMaxFilesLookupCount")->text(),
+               QString(c.after));
       QVERIFY(page->isVisible());
     }
-    page->Count()->setText("4096");
+    page->findChild<QLineEdit*>("Edit_SettingsCompressionPredictionMaxFilesLookupCount")->setText("4096");
 
     // The slider, top is "Realtime": applied at once, saved as level 5.
     h.desktop.priorityLevels.clear();
-    page->Priority()->setValue(0);
+    page->findChild<QSlider*>("TrackBar_ApplicationPriorityLevel")->setValue(0);
     QCOMPARE(h.desktop.priorityLevels, std::vector<unsigned>{5});
-    page->PredictionPanel()->click();
+    page->findChild<QCheckBox*>("CheckBox_SettingsDialog_EnablePredictionPanel")->click();
     QVERIFY(!settings::Options.EnableCompressionPredictionPanel);
     QCOMPARE(FolderGrid(h.Main())->width(), h.Main()->width() - 24);
     messagetest::QueueAnswer(umrClosed);
@@ -356,10 +359,10 @@ class CommandBarTest : public QObject {
       const char* saved;
     } types[] = {{true, 0, "1"}, {true, 1, "2"}, {true, 2, "3"}, {true, 3, "4"}, {true, 4, "1"}, {false, 2, "0"}};
     for (const auto& t : types) {
-      create->CreateSFX()->setChecked(t.sfx);
+      create->findChild<QCheckBox*>("CheckBox_CreateArchiveDialog_CreateSFX")->setChecked(t.sfx);
       create->SFXBoxChanged();
       if (t.entry == 4) messagetest::QueueAnswer(umrClosed);  // MS-DOS: told, and back to the first entry
-      create->ModuleType()->setCurrentIndex(t.entry);
+      create->findChild<QComboBox*>("ComboBox_SFXModuleType")->setCurrentIndex(t.entry);
       messagetest::QueueAnswer(umrClosed);
       page->SaveClicked();
       QCOMPARE(LastMessage(), QString("Configuration saved to file."));
@@ -367,19 +370,19 @@ class CommandBarTest : public QObject {
       QVERIFY2(saved.find(std::string("\nCompressionArchiveType=") + t.saved + "\n") != std::string::npos,
                saved.c_str());
     }
-    create->CreateSFX()->setChecked(true);
+    create->findChild<QCheckBox*>("CheckBox_CreateArchiveDialog_CreateSFX")->setChecked(true);
     create->SFXBoxChanged();
-    create->ModuleType()->setCurrentIndex(2);
+    create->findChild<QComboBox*>("ComboBox_SFXModuleType")->setCurrentIndex(2);
     messagetest::QueueAnswer(umrClosed);
     page->SaveClicked();
-    create->CreateSFX()->setChecked(false);
+    create->findChild<QCheckBox*>("CheckBox_CreateArchiveDialog_CreateSFX")->setChecked(false);
     create->SFXBoxChanged();
-    create->ModuleType()->setCurrentIndex(0);
+    create->findChild<QComboBox*>("ComboBox_SFXModuleType")->setCurrentIndex(0);
     // The next start: the options read again, then shown in the dialogs.
     QCOMPARE(int(settings::ParseCommandLineOptions({}, "C:\\prog\\ZORBEX.INI", true, settings::Options)), 0);
     h.App().Operations()->CopyOptionsIntoDialogs();
-    QVERIFY(create->CreateSFX()->isChecked());
-    QCOMPARE(create->ModuleType()->currentText(), QString("WIN64SFX (TUI)"));
+    QVERIFY(create->findChild<QCheckBox*>("CheckBox_CreateArchiveDialog_CreateSFX")->isChecked());
+    QCOMPARE(create->findChild<QComboBox*>("ComboBox_SFXModuleType")->currentText(), QString("WIN64SFX (TUI)"));
     QCOMPARE(int(settings::Options.ArchiveType), 3);
 
     // A folder that cannot take the file: the error, the dialog stays.
@@ -403,14 +406,14 @@ class CommandBarTest : public QObject {
     TypePath(main, "C:\\w\\");
     TFormWizardPage0* wizard = h.App().WizardPage();
     h.App().RunCommand(Command::Wizard);
-    wizard->UnpackChoice()->setChecked(true);
+    wizard->findChild<QRadioButton*>("RadioButton_WizardDialog_Unpack")->setChecked(true);
     Select(main, "folder");
-    wizard->Next()->click();
+    wizard->findChild<QPushButton*>("Button_WizardDialog_Next")->click();
     QCOMPARE(main->findChild<QLabel*>("Label_Information")->text(),
              QString("Unable to extract object of selected type."));
     QVERIFY(wizard->isVisible());
     Select(main, "a.vyk");
-    wizard->Next()->click();
+    wizard->findChild<QPushButton*>("Button_WizardDialog_Next")->click();
     QVERIFY(h.App().ExtractPage0()->isVisible());
     QVERIFY(wizard->isVisible());  // it stays behind
     h.App().ExtractPage0()->Close();

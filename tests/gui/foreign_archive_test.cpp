@@ -5,7 +5,7 @@
 // under wine (tests/gui/wine/round_trip.sh) names the files; elsewhere the
 // cases are skipped.
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include "gui/EngineRunner.h"
@@ -36,11 +36,10 @@ class ForeignArchiveTest : public QObject {
     Harness h;
     QCOMPARE(h.Start({archive.toStdString(), "/l"}), -1);
     QVERIFY(h.Main()->Browser()->ArchiveViewShown());
-    auto* grid = h.Main()->findChild<QTableWidget*>("StringGrid_ArchiveFileContent");
+    auto* grid = h.Main()->findChild<QTableView*>("StringGrid_ArchiveFileContent");
     QStringList shown;
-    for (int row = 0; row < grid->rowCount(); ++row)
-      for (int column = 0; column < grid->columnCount(); ++column)
-        if (grid->item(row, column)) shown << grid->item(row, column)->text();
+    for (int row = 0; row < guitest::RowCount(grid); ++row)
+      for (int column = 0; column < guitest::ColumnCount(grid); ++column) shown << guitest::CellText(grid, row, column);
     for (const QString& name : Given("ZORBEX_FOREIGN_NAMES").split(';', Qt::SkipEmptyParts))
       QVERIFY2(shown.contains(name), qPrintable(name + " not shown in " + shown.join(" | ")));
   }
@@ -55,7 +54,7 @@ class ForeignArchiveTest : public QObject {
     TFormArchiveCreatePage0* page = h.App().CreatePage0();
     QVERIFY(page->isVisible());
     messagetest::QueueAnswer(umrClosed);
-    page->Next()->click();
+    page->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
     if (Runner().Busy()) {
       QSignalSpy spy(&Runner(), &EngineRunner::finished);
       QVERIFY(spy.wait(120000));

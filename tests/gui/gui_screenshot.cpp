@@ -22,7 +22,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QScreen>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +43,12 @@
 #include "platform/platform.h"
 
 namespace {
+
+// A grid's cell text and row count, as its model gives them.
+QString CellText(const QTableView* grid, int row, int column) {
+  return grid->model()->index(row, column).data().toString();
+}
+int RowCount(const QTableView* grid) { return grid->model()->rowCount(); }
 
 // The screen as the windows drew it.  Where the system gives no picture of
 // its screen (the Windows build under wine grabs a black desktop), the
@@ -127,9 +133,9 @@ int main(int argc, char** argv) {
     });
   };
   auto selectFirstOfKind = [&](const QString& code) {
-    auto* grid = main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
-    for (int row = 0; row < grid->rowCount(); ++row)
-      if (grid->item(row, 0)->text() == code && grid->item(row, 1)->text() != "..") {
+    auto* grid = main->findChild<QTableView*>("StringGrid_FilesAndFolderStructure");
+    for (int row = 0; row < RowCount(grid); ++row)
+      if (CellText(grid, row, 0) == code && CellText(grid, row, 1) != "..") {
         grid->selectRow(row);
         return;
       }
@@ -146,7 +152,7 @@ int main(int argc, char** argv) {
       if (index == 3) release.acquire();
     });
     ops->StartCreateArchive(gui::osArguments, target, target.substr(0, target.size() - 1) + ".vyk");
-    program.CreatePage0()->Next()->click();
+    program.CreatePage0()->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
     QTimer::singleShot(600, [&] {
       Grab(out);
       gui::EngineRunner::SetFileGate(nullptr);
@@ -170,9 +176,9 @@ int main(int argc, char** argv) {
     const size_t folderEnd = target.rfind('\\');
     main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")
         ->setEditText(QString::fromStdString(platform::DisplayPath(target.substr(0, folderEnd + 1))));
-    auto* grid = main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
-    for (int row = 0; row < grid->rowCount(); ++row)
-      if (grid->item(row, 1)->text().toStdString() == target.substr(folderEnd + 1)) grid->selectRow(row);
+    auto* grid = main->findChild<QTableView*>("StringGrid_FilesAndFolderStructure");
+    for (int row = 0; row < RowCount(grid); ++row)
+      if (CellText(grid, row, 1).toStdString() == target.substr(folderEnd + 1)) grid->selectRow(row);
     if (scenario == "tosfx")
       ops->StartConvertToSFX(gui::osSelection);
     else
@@ -189,7 +195,7 @@ int main(int argc, char** argv) {
     grabSoon(300);
   } else if (scenario == "cancel") {
     ops->StartCreateArchive(gui::osArguments, target, "C:\\tmp\\cancelled.vyk");
-    program.CreatePage0()->Next()->click();
+    program.CreatePage0()->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
     const QString base = out.left(out.size() - 4);
     QTimer::singleShot(1500, [&, base] { Grab(base + "-1.png"); });
     QTimer::singleShot(
@@ -205,7 +211,7 @@ int main(int argc, char** argv) {
     });
   } else if (scenario == "failed") {
     ops->StartCreateArchive(gui::osArguments, target, target + "\\missing\\data.vyk");
-    program.CreatePage0()->Next()->click();
+    program.CreatePage0()->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
     QTimer::singleShot(1000, [&] {
       Grab(out);
       gui::UserMessageWindow()->hide();
@@ -213,8 +219,8 @@ int main(int argc, char** argv) {
     });
   } else if (scenario == "main") {
     main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(typed);
-    auto* grid = main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
-    if (grid->rowCount() > 2) {
+    auto* grid = main->findChild<QTableView*>("StringGrid_FilesAndFolderStructure");
+    if (RowCount(grid) > 2) {
       grid->selectRow(2);
       main->Browser()->PredictSelectedPath();
     }

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 #include <fstream>
 #include <map>
@@ -91,25 +91,32 @@ void Harness::WriteConfiguration(const std::string& lines) {
   drive.WriteFile("prog/ZORBEX.INI", "[Windows]\r\n" + lines);
 }
 
-QTableWidget* FolderGrid(gui::TFormMain* main) {
-  return main->findChild<QTableWidget*>("StringGrid_FilesAndFolderStructure");
+QTableView* FolderGrid(gui::TFormMain* main) {
+  return main->findChild<QTableView*>("StringGrid_FilesAndFolderStructure");
 }
+
+QString CellText(const QTableView* grid, int row, int column) {
+  return grid->model()->index(row, column).data().toString();
+}
+int RowCount(const QTableView* grid) { return grid->model()->rowCount(); }
+int ColumnCount(const QTableView* grid) { return grid->model()->columnCount(); }
 
 void TypePath(gui::TFormMain* main, const QString& text) {
   main->findChild<QComboBox*>("ComboBoxEx_CurrentPath")->setEditText(text);
 }
 
 int RowNamed(gui::TFormMain* main, const QString& name) {
-  QTableWidget* grid = FolderGrid(main);
-  for (int row = 0; row < grid->rowCount(); ++row)
-    if (grid->item(row, 1)->text() == name) return row;
+  QTableView* grid = FolderGrid(main);
+  for (int row = 0; row < RowCount(grid); ++row)
+    if (CellText(grid, row, 1) == name) return row;
   return -1;
 }
 
 void SelectRows(gui::TFormMain* main, int first, int last) {
-  QTableWidget* grid = FolderGrid(main);
+  QTableView* grid = FolderGrid(main);
   grid->clearSelection();
-  grid->setRangeSelected(QTableWidgetSelectionRange(first, 0, last, grid->columnCount() - 1), true);
+  const QItemSelection rows(grid->model()->index(first, 0), grid->model()->index(last, ColumnCount(grid) - 1));
+  grid->selectionModel()->select(rows, QItemSelectionModel::Select);
 }
 
 void Select(gui::TFormMain* main, const QString& name) {

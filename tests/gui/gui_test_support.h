@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-class QTableWidget;
+class QTableView;
 namespace gui {
 class TFormMain;
 }
@@ -67,7 +67,11 @@ class Harness {
 
 // The browser as a user drives it: typing into the path box, the folder
 // grid, its rows by name, selections.
-QTableWidget* FolderGrid(gui::TFormMain* main);
+QTableView* FolderGrid(gui::TFormMain* main);
+// A grid's cell text, row and column counts, as its model gives them.
+QString CellText(const QTableView* grid, int row, int column);
+int RowCount(const QTableView* grid);
+int ColumnCount(const QTableView* grid);
 void TypePath(gui::TFormMain* main, const QString& text);
 // The row showing the name; -1 when none does.
 int RowNamed(gui::TFormMain* main, const QString& name);

@@ -5,7 +5,7 @@
 // their sources.
 #include <QComboBox>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 #include <atomic>
 #include <cstdlib>
@@ -97,8 +97,10 @@ class OperationsTest : public QObject {
       ops->StartCreateArchive(osSelection);
       QVERIFY(page->isVisible());
       QVERIFY(!main->isEnabled());
-      QCOMPARE(page->Sources()->text(), QString::fromStdString(h.drive.Shown(c.sources)));
-      QCOMPARE(page->Archive()->text(), QString::fromStdString(h.drive.Shown(c.archive)));
+      QCOMPARE(page->findChild<QLineEdit*>("Edit_SourcePathOrFile")->text(),
+               QString::fromStdString(h.drive.Shown(c.sources)));
+      QCOMPARE(page->findChild<QLineEdit*>("Edit_DestinationArchiveFile")->text(),
+               QString::fromStdString(h.drive.Shown(c.archive)));
       QTest::mouseClick(page->findChild<QPushButton*>("Button_CreateArchiveDialog_Cancel"), Qt::LeftButton);
       QVERIFY(!page->isVisible());
       QVERIFY(main->isEnabled());
@@ -106,9 +108,10 @@ class OperationsTest : public QObject {
     // Several rows: every one but "..", and the name for several objects.
     SelectRows(main, RowNamed(main, ".."), RowNamed(main, "set.old"));
     ops->StartCreateArchive(osSelection);
-    QCOMPARE(page->Sources()->text(),
+    QCOMPARE(page->findChild<QLineEdit*>("Edit_SourcePathOrFile")->text(),
              QString::fromStdString(h.drive.Shown("/data/photos;") + h.drive.Shown("/data/set.old;")));
-    QCOMPARE(page->Archive()->text(), QString::fromStdString(h.drive.Shown("/data/multipleobjects.vyk")));
+    QCOMPARE(page->findChild<QLineEdit*>("Edit_DestinationArchiveFile")->text(),
+             QString::fromStdString(h.drive.Shown("/data/multipleobjects.vyk")));
     page->Close();
     // ".." alone opens nothing.
     Select(main, "..");
@@ -122,7 +125,7 @@ class OperationsTest : public QObject {
     Select(main, "photos");
     ops->StartCreateArchive(osSelection);
     messagetest::QueueAnswer(umrClosed);
-    page->Next()->click();
+    page->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
     QVERIFY(WaitForOperation());
     QCOMPARE(LastMessage(), QString("INFORMATION: Archive file created."));
     const testsupport::ParsedArchive parsed = testsupport::ParseArchiveFile(h.drive.Shown("/data/photos.vyk"));
@@ -144,48 +147,48 @@ class OperationsTest : public QObject {
     QVERIFY(page->isVisible());
 
     // The MS-DOS module types are put back to the first entry.
-    page->CreateSFX()->click();
-    QVERIFY(page->ModuleType()->isEnabled());
+    page->findChild<QCheckBox*>("CheckBox_CreateArchiveDialog_CreateSFX")->click();
+    QVERIFY(page->findChild<QComboBox*>("ComboBox_SFXModuleType")->isEnabled());
     messagetest::QueueAnswer(umrClosed);
-    page->ModuleType()->setCurrentIndex(4);
+    page->findChild<QComboBox*>("ComboBox_SFXModuleType")->setCurrentIndex(4);
     QCOMPARE(LastMessage(), QString("MS-DOS versions of SFX archives are not supported within these version of the "
                                     "program. Reseting to default value (WIN32SFX (TUI)."));
-    QCOMPARE(page->ModuleType()->currentText(), QString("WIN32SFX (TUI)"));
+    QCOMPARE(page->findChild<QComboBox*>("ComboBox_SFXModuleType")->currentText(), QString("WIN32SFX (TUI)"));
     QCOMPARE(int(settings::Options.ArchiveType), 1);
-    page->ModuleType()->setCurrentIndex(3);
+    page->findChild<QComboBox*>("ComboBox_SFXModuleType")->setCurrentIndex(3);
     QCOMPARE(int(settings::Options.ArchiveType), 4);
 
     // The two overwrite boxes are one setting.
-    page->Overwrite()->click();
-    QVERIFY(!extract->Overwrite()->isChecked());
-    extract->Overwrite()->click();
-    QVERIFY(page->Overwrite()->isChecked());
+    page->findChild<QCheckBox*>("CheckBox_CreateArchiveDialog_Overwrite")->click();
+    QVERIFY(!extract->findChild<QCheckBox*>("CheckBox_ExtractArchiveDialog_Overwrite")->isChecked());
+    extract->findChild<QCheckBox*>("CheckBox_ExtractArchiveDialog_Overwrite")->click();
+    QVERIFY(page->findChild<QCheckBox*>("CheckBox_CreateArchiveDialog_Overwrite")->isChecked());
     QVERIFY(settings::Options.CommandForceOverwriteDestinationFileIfExist);
 
     // A 7-character password is refused by the dialog and by creation.
-    page->UsePassword()->click();
-    QVERIFY(page->SetPassword()->isVisible());
-    page->SetPassword()->click();
+    page->findChild<QCheckBox*>("CheckBox_CreateArchiveDialog_UsePassword")->click();
+    QVERIFY(page->findChild<QPushButton*>("Button_CreateArchiveDialog_SetPassword")->isVisible());
+    page->findChild<QPushButton*>("Button_CreateArchiveDialog_SetPassword")->click();
     QVERIFY(password->isVisible());
-    password->Password1()->setText("seven77");
-    password->Password2()->setText("seven77");
+    password->findChild<QLineEdit*>("MaskEdit_Password1")->setText("seven77");
+    password->findChild<QLineEdit*>("MaskEdit_Password2")->setText("seven77");
     messagetest::QueueAnswer(umrClosed);
     password->SetClicked();
     QCOMPARE(LastMessage(), QString("User password is too weak. At least 8 chars password is requiered."));
     QVERIFY(password->isVisible());
     // Typed, not confirmed, then cancelled: the confirmed (empty) password stays.
-    password->Password2()->setText("different");
+    password->findChild<QLineEdit*>("MaskEdit_Password2")->setText("different");
     messagetest::QueueAnswer(umrClosed);
     password->SetClicked();
     QCOMPARE(LastMessage(), QString("Passwords do not match."));
     QTest::mouseClick(password->findChild<QPushButton*>("Button_SetPasswordDialog_Cancel"), Qt::LeftButton);
     QVERIFY(!password->isVisible());
-    QCOMPARE(password->Password1()->text(), QString());
+    QCOMPARE(password->findChild<QLineEdit*>("MaskEdit_Password1")->text(), QString());
     QVERIFY(!h.Main()->isEnabled());  // the create page is still open
-    page->Sources()->setText("C:\\src\\");
-    page->Archive()->setText("C:\\weak.vyk");
+    page->findChild<QLineEdit*>("Edit_SourcePathOrFile")->setText("C:\\src\\");
+    page->findChild<QLineEdit*>("Edit_DestinationArchiveFile")->setText("C:\\weak.vyk");
     messagetest::QueueAnswer(umrClosed);
-    page->Next()->click();
+    page->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
     QCOMPARE(LastMessage(),
              QString("WARNING: Entered password is weak. Use stronger password with length at least 8 chars."));
     QVERIFY(page->isVisible());
@@ -193,16 +196,17 @@ class OperationsTest : public QObject {
 
     // A confirmed password: the archive is protected with it, and made as a
     // default archive although "Create SFX archive" is ticked.
-    page->SetPassword()->click();
-    password->Password1()->setText("longenough");
-    password->Password2()->setText("longenough");
+    page->findChild<QPushButton*>("Button_CreateArchiveDialog_SetPassword")->click();
+    password->findChild<QLineEdit*>("MaskEdit_Password1")->setText("longenough");
+    password->findChild<QLineEdit*>("MaskEdit_Password2")->setText("longenough");
     password->SetClicked();
     QVERIFY(!password->isVisible());
     QVERIFY(indicator->property("passwordIsSet").toBool());
     QVERIFY(page->isVisible());
-    page->Archive()->setText(QString::fromStdString(h.drive.Shown("/strong.vyk")));  // a host path is fine
+    page->findChild<QLineEdit*>("Edit_DestinationArchiveFile")
+        ->setText(QString::fromStdString(h.drive.Shown("/strong.vyk")));  // a host path is fine
     messagetest::QueueAnswer(umrClosed);
-    page->Next()->click();
+    page->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
     QVERIFY(WaitForOperation());
     QCOMPARE(LastMessage(), QString("INFORMATION: Archive file created."));
     QCOMPARE(messagetest::Log().back().kind, int(umkInformation));
@@ -239,25 +243,27 @@ class OperationsTest : public QObject {
     Select(main, "rel.vyk");
     ops->StartExtractArchive(osSelection);
     QVERIFY(page->isVisible());
-    QCOMPARE(page->Archive()->text(), QString::fromStdString(h.drive.Shown("/arc/rel.vyk")));
-    QCOMPARE(page->Destination()->text(), QString::fromStdString(h.drive.Shown("/arc/")));
-    QVERIFY(page->Destination()->isEnabled());
-    QVERIFY(!page->AbsolutePathsNote()->isVisible());
-    page->Destination()->setText("C:\\out\\");
+    QCOMPARE(page->findChild<QLineEdit*>("Edit_SourceArchiveFilePath")->text(),
+             QString::fromStdString(h.drive.Shown("/arc/rel.vyk")));
+    QCOMPARE(page->findChild<QLineEdit*>("Edit_DestinationPath")->text(),
+             QString::fromStdString(h.drive.Shown("/arc/")));
+    QVERIFY(page->findChild<QLineEdit*>("Edit_DestinationPath")->isEnabled());
+    QVERIFY(!page->findChild<QLabel*>("Label_ExtractArchiveDialog_AbsolutePathsNote")->isVisible());
+    page->findChild<QLineEdit*>("Edit_DestinationPath")->setText("C:\\out\\");
     messagetest::QueueAnswer(umrClosed);
-    page->Next()->click();
+    page->findChild<QPushButton*>("Button_ExtractArchiveDialog_Next")->click();
     QVERIFY(WaitForOperation());
     QCOMPARE(messagetest::Log().back().kind, int(umkInformation));
     QCOMPARE(testsupport::SnapshotTree(h.drive.Shown("/out/src")), testsupport::SnapshotTree(h.drive.Shown("/src")));
 
     // Without overwrite the next extraction refuses the existing files.
     ops->StartExtractArchive(osSelection);
-    page->Destination()->setText("C:\\out\\");
-    page->Overwrite()->click();
-    QVERIFY(!h.App().CreatePage0()->Overwrite()->isChecked());
+    page->findChild<QLineEdit*>("Edit_DestinationPath")->setText("C:\\out\\");
+    page->findChild<QCheckBox*>("CheckBox_ExtractArchiveDialog_Overwrite")->click();
+    QVERIFY(!h.App().CreatePage0()->findChild<QCheckBox*>("CheckBox_CreateArchiveDialog_Overwrite")->isChecked());
     h.drive.WriteFile("out/src/a.txt", "mine");
     messagetest::QueueAnswer(umrClosed);
-    page->Next()->click();
+    page->findChild<QPushButton*>("Button_ExtractArchiveDialog_Next")->click();
     QVERIFY(WaitForOperation());
     QCOMPARE(messagetest::Log().back().kind, int(umkError));
     QVERIFY(LastMessage().startsWith("ERROR("));
@@ -279,9 +285,9 @@ class OperationsTest : public QObject {
     QCOMPARE(int(absolute.code), 0);
     ops->StartExtractArchive(osArguments, "C:\\arc\\abs.vyk", "C:\\out2\\");
     QVERIFY(page->isVisible());
-    QCOMPARE(page->Destination()->text(), QString());
-    QVERIFY(!page->Destination()->isEnabled());
-    QVERIFY(page->AbsolutePathsNote()->isVisible());
+    QCOMPARE(page->findChild<QLineEdit*>("Edit_DestinationPath")->text(), QString());
+    QVERIFY(!page->findChild<QLineEdit*>("Edit_DestinationPath")->isEnabled());
+    QVERIFY(page->findChild<QLabel*>("Label_ExtractArchiveDialog_AbsolutePathsNote")->isVisible());
     page->Close();
 
     // A damaged archive opens no dialog.
@@ -302,7 +308,7 @@ class OperationsTest : public QObject {
     TFormArchiveExtractPage1* progress = h.App().ExtractPage1();
     h.App().Operations()->StartExtractArchive(osArguments, "C:\\ten.vyk", "C:\\out\\");
     FileGate gate(3);
-    page->Next()->click();
+    page->findChild<QPushButton*>("Button_ExtractArchiveDialog_Next")->click();
     QVERIFY(progress->isVisible());
     QVERIFY(!main->isEnabled());
     QTRY_VERIFY(gate.reached.load());
@@ -346,7 +352,7 @@ class OperationsTest : public QObject {
     TFormArchiveCreatePage1* progress = h.App().CreatePage1();
     h.App().Operations()->StartCreateArchive(osArguments, "C:\\ten\\", "C:\\ten.vyk");
     FileGate gate(3);
-    page->Next()->click();
+    page->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
     QTRY_VERIFY(gate.reached.load());
     // Held at file 3 of 10: overall 0..9 at 3, the per-file bar as file 2
     // left it (one segment of one).
@@ -375,7 +381,7 @@ class OperationsTest : public QObject {
       messagetest::WhenShown([&] { progressShown.push_back(progress->isVisible()); });
       h.App().Operations()->StartCreateArchive(osArguments, "C:\\src\\", archive);
       messagetest::QueueAnswer(umrClosed);
-      h.App().CreatePage0()->Next()->click();
+      h.App().CreatePage0()->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
       QVERIFY(WaitForOperation());
       QCOMPARE(progressShown, std::vector<bool>{false});
       QVERIFY(!progress->isVisible());
@@ -392,7 +398,7 @@ class OperationsTest : public QObject {
     QCOMPARE(h.Start({}), -1);
     h.App().Operations()->StartCreateArchive(osArguments, "C:\\ten\\", "C:\\ten.vyk");
     FileGate gate(3);
-    h.App().CreatePage0()->Next()->click();
+    h.App().CreatePage0()->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
     QTRY_VERIFY(gate.reached.load());
     // While the engine holds the archive open, the probes see plain files
     // and the archive view refuses.
@@ -423,11 +429,11 @@ class OperationsTest : public QObject {
     TFormMain* main = h.Main();
     h.App().Operations()->StartCreateArchive(osArguments, "C:\\five\\", "C:\\five.vyk");
     FileGate gate(2);
-    h.App().CreatePage0()->Next()->click();
+    h.App().CreatePage0()->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
     QTRY_VERIFY(gate.reached.load());
     TypePath(main, "C:\\b\\");
-    QTableWidget* grid = FolderGrid(main);
-    QCOMPARE(grid->item(RowNamed(main, "a.exe"), 0)->text(), QString("F"));
+    QTableView* grid = FolderGrid(main);
+    QCOMPARE(CellText(grid, RowNamed(main, "a.exe"), 0), QString("F"));
     main->Browser()->ShowArchiveContent(osArguments, "C:\\b\\a.vyk");
     QVERIFY(!main->Browser()->ArchiveViewShown());
     QCOMPARE(main->findChild<QLabel*>("Label_Information")->text(), QString(kOperationRunningMessage));
@@ -435,7 +441,7 @@ class OperationsTest : public QObject {
     gate.release.release();
     QVERIFY(WaitForOperation());
     main->Browser()->BrowseFolder(BrowseRequest::Refresh);
-    QCOMPARE(grid->item(RowNamed(main, "a.exe"), 0)->text(), QString("X"));
+    QCOMPARE(CellText(grid, RowNamed(main, "a.exe"), 0), QString("X"));
   }
 
   void protectedArchiveWithoutPassword() {
@@ -451,7 +457,7 @@ class OperationsTest : public QObject {
     h.App().Operations()->StartExtractArchive(osArguments, "C:\\p.vyk", "C:\\out\\");
     QVERIFY(h.App().ExtractPage0()->isVisible());
     messagetest::QueueAnswer(umrClosed);
-    h.App().ExtractPage0()->Next()->click();
+    h.App().ExtractPage0()->findChild<QPushButton*>("Button_ExtractArchiveDialog_Next")->click();
     QVERIFY(WaitForOperation());
     QCOMPARE(messagetest::Log().back().kind, int(umkError));
     QVERIFY2(LastMessage().contains("(ECipher)"), qPrintable(LastMessage()));
@@ -572,13 +578,14 @@ class OperationsTest : public QObject {
     TFormArchiveInformationPage0* info = h.App().InformationPage();
     QVERIFY(info->isVisible());
     QVERIFY(!main->isEnabled());
-    QCOMPARE(info->Label("Label_TotalFiles")->text(), QString("Total files in archive: 2"));
-    QCOMPARE(info->Label("Label_TotalSize")->text(), QString("Data size (normal): 30000 [B]"));
-    QCOMPARE(info->Label("Label_ArchiveType")->text(), QString("Archive type: Default archive"));
-    QCOMPARE(info->Label("Label_PasswordProtectionState")->text(), QString("Password protection: No"));
-    QCOMPARE(info->Label("Label_PathsFormat")->text(), QString("Paths format: Relative paths stored"));
-    QCOMPARE(info->Label("Label_CompressionMethod")->text(), QString("Compression method: LZ77"));
-    QCOMPARE(info->Label("Label_FilePath")->text(), QString::fromStdString("Path: " + h.drive.Shown("/t/good.vyk")));
+    QCOMPARE(info->findChild<QLabel*>("Label_TotalFiles")->text(), QString("Total files in archive: 2"));
+    QCOMPARE(info->findChild<QLabel*>("Label_TotalSize")->text(), QString("Data size (normal): 30000 [B]"));
+    QCOMPARE(info->findChild<QLabel*>("Label_ArchiveType")->text(), QString("Archive type: Default archive"));
+    QCOMPARE(info->findChild<QLabel*>("Label_PasswordProtectionState")->text(), QString("Password protection: No"));
+    QCOMPARE(info->findChild<QLabel*>("Label_PathsFormat")->text(), QString("Paths format: Relative paths stored"));
+    QCOMPARE(info->findChild<QLabel*>("Label_CompressionMethod")->text(), QString("Compression method: LZ77"));
+    QCOMPARE(info->findChild<QLabel*>("Label_FilePath")->text(),
+             QString::fromStdString("Path: " + h.drive.Shown("/t/good.vyk")));
     info->findChild<QPushButton*>("Button_ArchiveInformationDialog_Close")->click();
     QVERIFY(main->isEnabled());
   }
@@ -602,22 +609,24 @@ class OperationsTest : public QObject {
     loaded.header.ArchiveTypeCode = 3;
     files({{1000, 400}, {3000, 2600}});
     info->Fill("C:\\x.vyk", loaded);
-    QCOMPARE(info->Label("Label_CompressionRatio")->text(), QString("Compression ratio: 75 %"));
-    QCOMPARE(info->Label("Label_PasswordProtectionState")->text(), QString("Password protection: Yes (RC4)"));
-    QCOMPARE(info->Label("Label_ArchiveType")->text(), QString("Archive type: SFX archive (Win64 TUI subsystem)"));
-    QCOMPARE(info->BeforeBar()->geometry(), QRect(14, 50, 25, 300));
-    QCOMPARE(info->AfterBar()->geometry(), QRect(45, 350 - 225, 25, 225));
+    QCOMPARE(info->findChild<QLabel*>("Label_CompressionRatio")->text(), QString("Compression ratio: 75 %"));
+    QCOMPARE(info->findChild<QLabel*>("Label_PasswordProtectionState")->text(),
+             QString("Password protection: Yes (RC4)"));
+    QCOMPARE(info->findChild<QLabel*>("Label_ArchiveType")->text(),
+             QString("Archive type: SFX archive (Win64 TUI subsystem)"));
+    QCOMPARE(info->findChild<Shape*>("Shape_DataSizeBeforeCompression")->geometry(), QRect(14, 50, 25, 300));
+    QCOMPARE(info->findChild<Shape*>("Shape_DataSizeAfterCompression")->geometry(), QRect(45, 350 - 225, 25, 225));
     files({{1000, 1200}});
     info->Fill("C:\\x.vyk", loaded);
-    QCOMPARE(info->Label("Label_CompressionRatio")->text(), QString("Compression ratio: 120 %"));
-    QCOMPARE(info->BeforeBar()->geometry(), QRect(14, 100, 25, 250));
-    QCOMPARE(info->AfterBar()->geometry(), QRect(45, 50, 25, 300));
+    QCOMPARE(info->findChild<QLabel*>("Label_CompressionRatio")->text(), QString("Compression ratio: 120 %"));
+    QCOMPARE(info->findChild<Shape*>("Shape_DataSizeBeforeCompression")->geometry(), QRect(14, 100, 25, 250));
+    QCOMPARE(info->findChild<Shape*>("Shape_DataSizeAfterCompression")->geometry(), QRect(45, 50, 25, 300));
     // Only empty files: 100 % and both bars full.
     files({{0, 8}, {0, 8}});
     info->Fill("C:\\x.vyk", loaded);
-    QCOMPARE(info->Label("Label_CompressionRatio")->text(), QString("Compression ratio: 100 %"));
-    QCOMPARE(info->BeforeBar()->height(), 300);
-    QCOMPARE(info->AfterBar()->height(), 300);
+    QCOMPARE(info->findChild<QLabel*>("Label_CompressionRatio")->text(), QString("Compression ratio: 100 %"));
+    QCOMPARE(info->findChild<Shape*>("Shape_DataSizeBeforeCompression")->height(), 300);
+    QCOMPARE(info->findChild<Shape*>("Shape_DataSizeAfterCompression")->height(), 300);
   }
 
   void conversionsBothWays() {
@@ -636,18 +645,20 @@ class OperationsTest : public QObject {
     Select(main, "a.vyk");
     ops->StartConvertToSFX(osSelection);
     QVERIFY(toSFX->isVisible());
-    QCOMPARE(toSFX->Source()->text(), QString::fromStdString(h.drive.Shown("/c/a.vyk")));
-    QCOMPARE(toSFX->Destination()->text(), QString::fromStdString(h.drive.Shown("/c/a.vyk.exe")));
-    QTableWidget* modules = toSFX->Modules();
-    QCOMPARE(modules->rowCount(), 4);
-    QCOMPARE(modules->item(0, 0)->text(), QString("1."));
-    QCOMPARE(modules->item(3, 0)->text(), QString("4."));
-    QCOMPARE(modules->item(2, 1)->text(), QString("Microsoft Windows executable, 64-bit, console version"));
-    QVERIFY(modules->item(0, 2)->text().endsWith(" B"));
+    QCOMPARE(toSFX->findChild<QLabel*>("Label_FormWizardConvertDefaultArchiveToSFXArchivePage0_SrcPath")->text(),
+             QString::fromStdString(h.drive.Shown("/c/a.vyk")));
+    QCOMPARE(toSFX->findChild<QLineEdit*>("Edit_WizardConvertDefaultArchiveToSFXArchive_DestinationPath")->text(),
+             QString::fromStdString(h.drive.Shown("/c/a.vyk.exe")));
+    auto* modules = toSFX->findChild<QTableView*>("StringGrid_ConvertDefaultArchiveToSFXArchive_SFXModules");
+    QCOMPARE(RowCount(modules), 4);
+    QCOMPARE(CellText(modules, 0, 0), QString("1."));
+    QCOMPARE(CellText(modules, 3, 0), QString("4."));
+    QCOMPARE(CellText(modules, 2, 1), QString("Microsoft Windows executable, 64-bit, console version"));
+    QVERIFY(CellText(modules, 0, 2).endsWith(" B"));
     QCOMPARE(modules->height(), 84);
     modules->selectRow(2);
     messagetest::QueueAnswer(umrClosed);
-    toSFX->Next()->click();
+    toSFX->findChild<QPushButton*>("Button_WizardConvertDefaultToSFX_Next")->click();
     QVERIFY(WaitForOperation());
     QCOMPARE(LastMessage(), QString("*.VYK archive file was converted successfuly to SFX archive."));
     QVERIFY(toSFX->isVisible());  // the wizard stays open
@@ -668,12 +679,13 @@ class OperationsTest : public QObject {
 
     main->Browser()->BrowseFolder(BrowseRequest::Refresh);
     Select(main, "a.vyk.exe");
-    QCOMPARE(FolderGrid(main)->item(RowNamed(main, "a.vyk.exe"), 0)->text(), QString("X"));
+    QCOMPARE(CellText(FolderGrid(main), RowNamed(main, "a.vyk.exe"), 0), QString("X"));
     ops->StartConvertToDefault(osSelection);
     QVERIFY(toDefault->isVisible());
-    QCOMPARE(toDefault->Destination()->text(), QString::fromStdString(h.drive.Shown("/c/a.vyk.exe.vyk")));
+    QCOMPARE(toDefault->findChild<QLineEdit*>("Edit_WizardConvertSFXArchiveToDefaultArchive_DestinationPath")->text(),
+             QString::fromStdString(h.drive.Shown("/c/a.vyk.exe.vyk")));
     messagetest::QueueAnswer(umrClosed);
-    toDefault->Next()->click();
+    toDefault->findChild<QPushButton*>("Button_WizardConvertSFXToDefault_Next")->click();
     QVERIFY(WaitForOperation());
     QCOMPARE(LastMessage(), QString("INFORMATION: *.VYK SFX archive file was converted successfuly to *.VYK archive."));
     toDefault->Close();
@@ -706,19 +718,19 @@ class OperationsTest : public QObject {
     TFormArchiveCreatePage0* page = h.App().CreatePage0();
     const std::string host = h.drive.host();
     ops->StartCreateArchive(osArguments, "C:\\src\\", "C:\\x.vyk");
-    page->Archive()->setText(QString::fromStdString(host + "/nodir/x.vyk"));
+    page->findChild<QLineEdit*>("Edit_DestinationArchiveFile")->setText(QString::fromStdString(host + "/nodir/x.vyk"));
     messagetest::QueueAnswer(umrClosed);
-    page->Next()->click();
+    page->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
     QVERIFY(WaitForOperation());
     QCOMPARE(messagetest::Log().back().kind, int(umkError));
     QCOMPARE(LastMessage(),
              QString::fromStdString("ERROR(5): Unable to create file. (\"" + h.drive.Shown("/nodir/x.vyk") + "\")"));
 
     ops->StartCreateArchive(osArguments, "C:\\src\\", "C:\\x.vyk");
-    page->Sources()->setText(QString::fromStdString(host + "/src/"));
-    page->Archive()->setText(QString::fromStdString(host + "/y.vyk"));
+    page->findChild<QLineEdit*>("Edit_SourcePathOrFile")->setText(QString::fromStdString(host + "/src/"));
+    page->findChild<QLineEdit*>("Edit_DestinationArchiveFile")->setText(QString::fromStdString(host + "/y.vyk"));
     messagetest::QueueAnswer(umrClosed);
-    page->Next()->click();
+    page->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
     QVERIFY(WaitForOperation());
     QCOMPARE(LastMessage(), QString("INFORMATION: Archive file created."));
     QVERIFY(testsupport::ParseArchiveFile(host + "/y.vyk").ok());
@@ -735,8 +747,10 @@ class OperationsTest : public QObject {
     again.drive.WriteFile("src/a.txt", "a");
     QCOMPARE(again.Start({"C:\\src", "C:\\b.vyk", "/a"}), -1);
     QVERIFY(again.App().CreatePage0()->isVisible());
-    QCOMPARE(again.App().CreatePage0()->Sources()->text(), QString::fromStdString(again.drive.Shown("/src")));
-    QCOMPARE(again.App().CreatePage0()->Archive()->text(), QString::fromStdString(again.drive.Shown("/b.vyk")));
+    QCOMPARE(again.App().CreatePage0()->findChild<QLineEdit*>("Edit_SourcePathOrFile")->text(),
+             QString::fromStdString(again.drive.Shown("/src")));
+    QCOMPARE(again.App().CreatePage0()->findChild<QLineEdit*>("Edit_DestinationArchiveFile")->text(),
+             QString::fromStdString(again.drive.Shown("/b.vyk")));
   }
 
   // What creation had to leave out comes in one warning box after its
@@ -750,7 +764,7 @@ class OperationsTest : public QObject {
     h.App().Operations()->StartCreateArchive(osArguments, "C:\\src\\", "C:\\x.vyk");
     messagetest::QueueAnswer(umrClosed);
     messagetest::QueueAnswer(umrClosed);
-    h.App().CreatePage0()->Next()->click();
+    h.App().CreatePage0()->findChild<QPushButton*>("Button_CreateArchiveDialog_Next")->click();
     QVERIFY(WaitForOperation());
     const auto& log = messagetest::Log();
     QVERIFY(log.size() >= 2);

@@ -134,7 +134,7 @@ class StartUpTest : public QObject {
     QCOMPARE(guitest::MakeArchive("C:\\data\\", "C:\\a.vyk"), 0);
     QCOMPARE(h.Start({h.drive.Shown("/a.vyk"), "/l"}), -1);
     QVERIFY(h.Main()->Browser()->ArchiveViewShown());
-    QCOMPARE(h.Main()->findChild<QTableWidget*>("StringGrid_ArchiveFileContent")->rowCount(), 2);
+    QCOMPARE(guitest::RowCount(h.Main()->findChild<QTableView*>("StringGrid_ArchiveFileContent")), 2);
   }
 
   void priorityLevelAndSlider_data() {
