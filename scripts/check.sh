@@ -84,11 +84,11 @@ for file in gui/*.h gui/*.cpp; do
       step=${via[$step]}
       chain="$step -> $chain"
     done
-    echo "check: $chain; only$gui_engine_units may reach the engine's operation headers (windows take values from gui/ArchiveValues.h)" >&2
+    echo "check: $chain; only${gui_engine_units% } may reach the engine's operation headers (windows take values from gui/ArchiveValues.h)" >&2
     gui_status=1
   fi
 done
-[ $gui_status -eq 0 ] && echo "check: no other gui/ unit than$gui_engine_units reaches an engine operation header through its includes"
+[ $gui_status -eq 0 ] && echo "check: no other gui/ unit than${gui_engine_units% } reaches an engine operation header through its includes"
 [ $gui_status -eq 0 ] || status=1
 
 # The user manual (doc/manual): every link and picture of its pages leads to
