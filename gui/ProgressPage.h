@@ -27,9 +27,6 @@ class TProgressPage : public TDialogPage {
   void Begin();
   // Reads the runner's progress into the caption and bars.
   void Refresh();
-  QProgressBar* FileBar() const { return fileBar_; }
-  QProgressBar* TotalBar() const { return totalBar_; }
-  QLabel* Caption() const { return caption_; }
 
  protected:
   // Cancel, the close picture and closing: ask the engine to stop before its

@@ -314,12 +314,13 @@ class OperationsTest : public QObject {
     QTRY_VERIFY(gate.reached.load());
     progress->Refresh();
     // Extraction's overall bar stands at the index + 1.
-    QCOMPARE(progress->TotalBar()->maximum(), 9);
-    QCOMPARE(progress->TotalBar()->value(), 4);
+    QCOMPARE(progress->findChild<QProgressBar*>("ProgressBar_TotalProcess")->maximum(), 9);
+    QCOMPARE(progress->findChild<QProgressBar*>("ProgressBar_TotalProcess")->value(), 4);
     // The caption names the file being written where this host has it.
-    QCOMPARE(progress->Caption()->text(),
+    QCOMPARE(progress->findChild<QLabel*>("Label_CurrentFileName")->text(),
              MinimizeName(QString::fromStdString("Extracting file: " + h.drive.Shown("/out/ten/f3.txt")),
-                          progress->Caption()->fontMetrics(), progress->Caption()->width()));
+                          progress->findChild<QLabel*>("Label_CurrentFileName")->fontMetrics(),
+                          progress->findChild<QLabel*>("Label_CurrentFileName")->width()));
 
     QTest::mouseClick(progress->findChild<QPushButton*>("Button_ExtractArchiveProgress_Cancel"), Qt::LeftButton);
     QVERIFY(main->isEnabled());
@@ -356,9 +357,9 @@ class OperationsTest : public QObject {
     QTRY_VERIFY(gate.reached.load());
     // Held at file 3 of 10: overall 0..9 at 3, the per-file bar as file 2
     // left it (one segment of one).
-    QTRY_COMPARE(progress->TotalBar()->value(), 3);
-    QCOMPARE(progress->TotalBar()->maximum(), 9);
-    QCOMPARE(progress->FileBar()->value(), 1);
+    QTRY_COMPARE(progress->findChild<QProgressBar*>("ProgressBar_TotalProcess")->value(), 3);
+    QCOMPARE(progress->findChild<QProgressBar*>("ProgressBar_TotalProcess")->maximum(), 9);
+    QCOMPARE(progress->findChild<QProgressBar*>("ProgressBar_CurrentFileProcess")->value(), 1);
     progress->findChild<QPushButton*>("Button_CreateArchiveProgress_Cancel")->click();
     QVERIFY(h.Main()->isEnabled());
     messagetest::QueueAnswer(umrClosed);
