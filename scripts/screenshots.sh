@@ -25,6 +25,10 @@ if [ "$windows" = 1 ]; then
   wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
   export WINEPREFIX="$PWD/build/wine/win64-screenshots" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
   [ -f "$WINEPREFIX/system.reg" ] || WINEARCH=win64 "$wine" wineboot -i >/dev/null 2>&1
+  # A wine left running (the prefix's first start above, or an earlier run)
+  # keeps the desktop size it started with; the first picture starts afresh
+  # on its own display like every other.
+  "$wineserver" -k 2>/dev/null || true
 fi
 fixture="$(mktemp -d)"
 trap 'rm -rf "$fixture"' EXIT
