@@ -56,8 +56,6 @@ struct StructureCopy {
   bool intact = false;   // every block read and checked, the records parsed
   uint64_t offset = 0;   // file offset of its first descriptor
   uint64_t end = 0;      // file offset after its last block (when intact)
-  uint64_t blocks = 0;   // blocks read
-  uint64_t storedBytes = 0;
   TArrayOfByte joined;
   TDamagedRegion damage;  // when located and not intact
 };
@@ -118,9 +116,7 @@ void ReadCopy(platform::File& file, uint64_t offset, uint64_t limit, uint64_t bl
     } catch (const std::bad_alloc&) {
       return fail(at, b, "no memory to read it");
     }
-    copy.storedBytes += d.DataSizeCompressedState;
     at = storedAt + d.DataSizeCompressedState;
-    copy.blocks = b + 1;
     if (blockCount == kUnknown && d.DataSizeNotCompressedState < kBlockSize) break;
   }
   if (expectedLength != kUnknown && copy.joined.size() != expectedLength)
@@ -195,6 +191,7 @@ struct SegmentCheckItem {
   bool deferred = false;
   size_t file = 0;
   uint32_t segment = 0;
+  uint64_t offset = 0;  // where the segment's stored bytes start
   uint64_t length = 0;
   SegmentProblem problem = spNone;
   TArrayOfByte stored, inflated;
@@ -222,6 +219,7 @@ class SegmentCheckSource {
     item.segment = segment_;
     item.length = s.SegmentSizeCompressedState;
     const uint64_t at = position_;
+    item.offset = at;
     if (at > check_.dataEnd || check_.dataEnd - at < s.SegmentSizeCompressedState) {
       item.problem = spMissing;
     } else if (!TryResize(item.stored, s.SegmentSizeCompressedState)) {
@@ -369,9 +367,12 @@ bool ReadArchiveStructures(const std::string& archivePath, TArchiveCheck& check)
     // Without its signature a default archive is told from any other file
     // by the first block of its primary backup structures.
     uint8_t d[kBlockDescriptorSize];
-    const bool backupFound = limit >= start + kHeaderSize + kBlockDescriptorSize &&
-                             ReadAt(*file, start + kHeaderSize, d, sizeof d) &&
-                             ComputeDescriptorDigest(DecodeBlockDescriptor(d)) == DecodeBlockDescriptor(d).HashDigest;
+    bool backupFound =
+        limit >= start + kHeaderSize + kBlockDescriptorSize && ReadAt(*file, start + kHeaderSize, d, sizeof d);
+    if (backupFound) {
+      const TStructureBlockDescriptor first = DecodeBlockDescriptor(d);
+      backupFound = ComputeDescriptorDigest(first) == first.HashDigest;
+    }
     if (!signature && !check.sfx && !backupFound) {
       check.failure = "the file is not a VYK archive";
       return false;
@@ -553,14 +554,12 @@ void CheckFileData(TArchiveCheck& check, const std::string& password, const TChe
       SegmentCheckItem& item = pipeline.Next(source);
       if (item.error) std::rethrow_exception(item.error);
       TCheckedFile& f = check.files[item.file];
-      uint64_t at = f.dataOffset;
-      for (uint32_t k = 0; k < item.segment; ++k) at += f.record.CRCArray[k].SegmentSizeCompressedState;
       if (item.problem == spNone) {
         anyDecrypted = true;
       } else {
         anyWrongKey |= item.problem == spWrongKey;
         f.intact = false;
-        segmentDamage(f, item.segment, at, item.problem);
+        segmentDamage(f, item.segment, item.offset, item.problem);
       }
       if (item.problem != spMissing) check.bytesChecked += item.length;
       pipeline.Release();

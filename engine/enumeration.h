@@ -1,5 +1,7 @@
 // Turns a source list (folders and files, ';' separated, optionally quoted as
-// a whole) into the folder list and the file list an archive will hold.
+// a whole) into the folder list and the file list an archive will hold; then
+// leaves the archive's own files out of it and words what the listing had
+// to leave out as warnings.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// Opens, validates and loads archives, and extracts them.
+// Extracts archives (and tests their data) through the reader; opening and
+// loading an archive's structures is structure_reader.h's.
 #pragma once
 
 #include <cstdint>

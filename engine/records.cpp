@@ -40,9 +40,8 @@ class RecordReader {
 }  // namespace
 
 bool ParseDirectoryRecords(const TArrayOfByte& joined, uint64_t count, std::vector<TZorbexDirectoryPathRecord>& folders,
-                           bool anyCount) {
+                           bool any) {
   folders.clear();
-  const bool any = anyCount;
   if (!any && count > joined.size() / kDirectoryRecordFixedSize) return false;
   if (!any) folders.reserve(static_cast<size_t>(count));
   RecordReader in(joined);
@@ -57,9 +56,8 @@ bool ParseDirectoryRecords(const TArrayOfByte& joined, uint64_t count, std::vect
 }
 
 bool ParseFileRecords(const TArrayOfByte& joined, uint64_t count, size_t folderCount,
-                      std::vector<TZorbexFileRecord>& files, bool anyCount) {
+                      std::vector<TZorbexFileRecord>& files, bool any) {
   files.clear();
-  const bool any = anyCount;
   if (!any && count > joined.size() / kFileRecordFixedSize) return false;
   if (!any) files.reserve(static_cast<size_t>(count));
   RecordReader in(joined);

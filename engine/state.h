@@ -2,9 +2,8 @@
 // last read or written, the lists of the last enumeration and what it left
 // out, the SFX module library, the abort request).  Each front end owns one
 // TEngineState and hands it to the operations that use it, so that two
-// readers (a probe beside an open archive, the utility's two structure
-// copies, a test) live in one process side by side; one operation runs on a
-// state at a time.
+// readers (a probe beside an open archive, a test) live in one process side
+// by side; one operation runs on a state at a time.
 #pragma once
 
 #include <atomic>

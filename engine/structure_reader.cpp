@@ -86,7 +86,7 @@ uint8_t LoadBlock(platform::File& file, const ArchivePlace& place, const TStruct
   // A stream that ends short of its stated length is damage, not zeros.
   if (produced != d.DataSizeNotCompressedState) return codes.inflate;
   if (Crc32(block.DataNotCompressedState) != d.HashNotCompressedState) return codes.normalChecksum;
-  // Fits the reservation made above, so appending never reallocates.
+  // Fits the reservation LoadStructure made, so appending never reallocates.
   joined.insert(joined.end(), block.DataNotCompressedState.begin(), block.DataNotCompressedState.end());
   joinedLength += d.DataSizeNotCompressedState;
   return 0;

@@ -5,6 +5,7 @@
 
 #include "engine/format.h"
 #include "engine/reader.h"
+#include "engine/results.h"
 #include "engine/structure_reader.h"
 #include "engine/state.h"
 #include "engine/utilities.h"
@@ -177,7 +178,7 @@ ExtractionResult ExtractToDestination(const engine::TZorbexSFXStubCommandLineOpt
     result.message = std::string("ERROR: ") + e.what();
   } catch (...) {
     result.code = 99;
-    result.message = "ERROR(99): Unhandled error occured. Please contact the author of the program.";
+    result.message = engine::kUnhandledResultText;
   }
   const bool encrypted = state.loaded.header[engine::header::kCipherType] == 1;
   if (result.code != 0 && encrypted && (result.code == 49 || result.code == 99))

@@ -8,8 +8,6 @@
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/win32/internal_win32.h"
-// After <windows.h>, which it needs.
-#include <shellapi.h>
 
 namespace platform {
 
