@@ -23,9 +23,12 @@
 # measure in place of this tree's build (to compare two builds on the same
 # machine, one run after the other).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# A folder to pack and another build's folder are taken from where the
+# script was started.
 what=${1:-1100}
 [ -d "$what" ] && what=$(realpath "$what")
+[ -n "${ZORBEX_BENCH_BIN:-}" ] && ZORBEX_BENCH_BIN=$(realpath "$ZORBEX_BENCH_BIN")
+cd "$(dirname "$0")/.."
 work=${2:-/tmp/zorbex-bench}
 bash scripts/setup.sh >/dev/null
 need=()
@@ -36,7 +39,10 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 repo=$PWD
 if [ -n "${ZORBEX_BENCH_BIN:-}" ]; then
-  programs=$(realpath "$ZORBEX_BENCH_BIN")
+  programs=$ZORBEX_BENCH_BIN
+  for program in ZRBX64c ZRBXRU32; do
+    [ -x "$programs/$program" ] || { echo "bench: $programs/$program is missing" >&2; exit 1; }
+  done
 else
   bash scripts/build.sh >/dev/null
   programs=$repo/build/bin

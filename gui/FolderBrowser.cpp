@@ -458,8 +458,9 @@ std::string TFolderBrowser::SelectedPath() const {
 bool TFolderBrowser::ArchiveViewShown() const { return archiveGrid_->isVisible(); }
 
 void TFolderBrowser::PredictSelectedPath() {
-  if (Selection().empty()) return;
-  std::string path = SelectedPath();
+  const std::vector<TBrowserEntry> entries = Selection();
+  if (entries.empty()) return;
+  std::string path = entries.front().Path;
   if (!platform::FileExists(path)) path += "\\";
   emit predictionRequested(path);
 }

@@ -51,11 +51,8 @@ done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' engine/*.{h,
 # includes.  Every other gui/ file's includes are followed to the end.
 gui_engine_units=" gui/EngineRunner.h gui/EngineRunner.cpp gui/ArchiveOperations.h gui/ArchiveOperations.cpp gui/Application.cpp "
 engine_operation_headers=" engine/creation.h engine/reader.h engine/structure_reader.h engine/conversion.h engine/state.h engine/sfx_modules.h engine/workers.h "
+# The project includes of each file the walk reaches (any folder), read once.
 declare -A includes_of=()
-for file in gui/*.h gui/*.cpp engine/*.h settings/*.h console/*.h platform/*.h; do
-  [ -f "$file" ] || continue
-  includes_of[$file]=$(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p' "$file" | tr '\n' ' ')
-done
 gui_status=0
 for file in gui/*.h gui/*.cpp; do
   [[ "$gui_engine_units" == *" $file "* ]] && continue
@@ -67,7 +64,11 @@ for file in gui/*.h gui/*.cpp; do
   while [ ${#queue[@]} -gt 0 ] && [ -z "$reached" ]; do
     current=${queue[0]}
     queue=("${queue[@]:1}")
-    for next in ${includes_of[$current]:-}; do
+    if [[ ! -v includes_of[$current] ]]; then
+      includes_of[$current]=""
+      [ -f "$current" ] && includes_of[$current]=$(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p' "$current" | tr '\n' ' ')
+    fi
+    for next in ${includes_of[$current]}; do
       [[ -v via[$next] ]] && continue
       via[$next]=$current
       if [[ "$engine_operation_headers" == *" $next "* ]]; then
